@@ -1,0 +1,2 @@
+// Placeholder so that a folder with no sources yet still forms a library.
+namespace {}

@@ -1,0 +1,64 @@
+// The PC the system was written for, as a small model: DOS services, the BIOS calls, the UART and
+// interrupt controller, the text screen and the keyboard. Code above platform/ reaches the host
+// only through this object; platform/host supplies what each part stands on here.
+#pragma once
+
+#include <array>
+
+#include "platform/pc/cpu.h"
+#include "platform/pc/dos.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/printer.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/uart.h"
+
+namespace host {
+class Clock;
+class FileSystem;
+class Environment;
+class LineDevice;
+class ConsoleDevice;
+}  // namespace host
+
+namespace pc {
+
+// What the machine stands on. Every pointer may be left null where a test does not need the part,
+// except clock, files and environment.
+struct HostParts {
+  host::Clock* clock = nullptr;
+  host::FileSystem* files = nullptr;
+  host::Environment* environment = nullptr;
+  std::array<host::LineDevice*, 8> com{};   // COM1..COM8
+  host::ConsoleDevice* console = nullptr;   // the sysop's screen and keyboard
+  std::array<host::LineDevice*, 3> lpt{};   // LPT1..LPT3 (write side only)
+};
+
+class Machine {
+ public:
+  explicit Machine(const HostParts& parts);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const HostParts& host() const { return host_; }
+
+  // Delivers pending hardware interrupts while the CPU's interrupt flag is set. Every platform
+  // boundary (port I/O, clock reads, giving up the time slice) calls it.
+  void service_interrupts();
+
+  // Gives the processor away for a few milliseconds, waiting in the host for line or keyboard
+  // input instead of spinning; then delivers what arrived.
+  void give_up_time_slice();
+
+  Cpu cpu;
+  Pic pic;
+  Dos dos;
+  Screen screen;
+  Keyboard keyboard;
+  Serial serial;    // the UARTs behind the I/O ports and INT 14h
+  Printer printer;  // INT 17h
+
+ private:
+  HostParts host_;
+};
+
+}  // namespace pc
