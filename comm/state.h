@@ -1,10 +1,5 @@
-// State records of communications: the serial driver and carrier supervision, and the local
-// console with its ANSI interpreter.
+// State records of communications and the local console.
 #pragma once
 
-namespace comm {
-
-struct CommState {};
-struct LocalConsoleState {};
-
-}  // namespace comm
+#include "comm/local_state.h"
+#include "comm/serial_state.h"

@@ -7,6 +7,7 @@
 #include "console/state.h"
 #include "door/state.h"
 #include "platform/pc/machine.h"
+#include "session/file_access_state.h"
 #include "session/state.h"
 
 namespace session {

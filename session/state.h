@@ -8,6 +8,5 @@ struct SessionState {};
 struct PcboardSys {};
 struct UserRecord {};
 struct BbsConfig {};
-struct FileAccessState {};
 
 }  // namespace session
