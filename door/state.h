@@ -1,10 +1,100 @@
 // The door's own records: its configuration lines, its state across commands, the last hit.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "support/pstr.h"
+
 namespace door {
 
-struct DoorConfig {};
-struct DoorState {};
-struct HitRecord {};
+// The door's lines 3 to 8 of the configuration file; read once at start-up, never written.
+struct DoorConfig {
+  support::PStr<3> default_extension;  // added to a file name typed without one
+  support::PStr<40> file_prompt;       // prompt text of the P command
+  std::int16_t zippy_level = 0;        // lowest security level that may use Z
+  support::PStr<10> cutoff_date;       // "mm-dd-yyyy"; older log lines are ignored by P and Z
+  std::int32_t skip_lines = 0;         // head lines of the log passed over before each scan
+  support::PStr<40> index_path;        // fast file index; used only when it can be opened
+};
+
+// Which matcher the next scan uses.
+enum class ScanMode : std::uint8_t { file, user, text };
+
+// The door's state across commands; one instance for the whole run.
+struct DoorState {
+  double record_estimate = 0.0;  // log size in bytes / 56.94, computed once at start-up
+  ScanMode scan_mode = ScanMode::file;
+  std::int32_t hit_count = 0;      // matching lines of the last scan
+  bool results_written = false;    // a scan ended normally or wrote a hit line; never cleared
+  bool sysop_scan = false;         // the sysop ran a user scan; never cleared
+  bool flag_started = false;       // "FL " is already in the keyboard-stuff file
+  support::PStr<255> target_name;  // file of the current profile, upper case
+  support::PStr<25> zippy_text;    // text searched by Z, upper case
+  support::PStr<255> uploader;     // captured by a file scan
+  support::PStr<20> upload_date;
+  support::PStr<20> last_download_date;
+
+  // The keyboard-stuff file PCBSTUFF.KBD, open for writing from start-up to the end; -1 = none.
+  std::int16_t stuff_handle = -1;
+  // The hit list writer of the last scan is open ($$TEMP$$.010 for appending).
+  bool hit_list_open = false;
+};
+
+// One text field of the hit record: a length byte at `offset`, then room for `width` characters.
+struct HitField {
+  std::size_t offset;
+  std::size_t width;
+};
+
+inline constexpr HitField kHitFun{0, 3};
+inline constexpr HitField kHitName{4, 25};
+inline constexpr HitField kHitDate{30, 10};
+inline constexpr HitField kHitTime{41, 5};
+inline constexpr HitField kHitFile{47, 12};
+inline constexpr HitField kHitExtraA{60, 1};
+inline constexpr HitField kHitExtraB{62, 2};
+inline constexpr HitField kHitCps{65, 4};
+inline constexpr std::size_t kHitDownloadCount = 70;  // unsigned 16-bit, little-endian
+inline constexpr std::size_t kHitRecordSize = 72;
+
+// The fields of the last matching log line, as the 72-byte record image of $$TEMP$$.020.
+struct HitRecord {
+  std::array<std::uint8_t, kHitRecordSize> bytes{};
+
+  // Every byte a blank and the download count 0, as at the start of a scan.
+  void reset() {
+    bytes.fill(32);
+    set_download_count(0);
+  }
+
+  // Stores v cut to the field's width; the bytes after the new length keep whatever they held.
+  void set(HitField f, std::string_view v) {
+    std::size_t n = v.size() < f.width ? v.size() : f.width;
+    bytes[f.offset] = static_cast<std::uint8_t>(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[f.offset + 1 + i] = static_cast<std::uint8_t>(v[i]);
+  }
+
+  // The field's text. A length byte beyond the width (a blanked record holds 32 there) reads as
+  // the full width, never past the field.
+  [[nodiscard]] std::string_view get(HitField f) const {
+    std::size_t n = bytes[f.offset] < f.width ? bytes[f.offset] : f.width;
+    return {reinterpret_cast<const char*>(bytes.data()) + f.offset + 1, n};
+  }
+
+  [[nodiscard]] std::uint16_t download_count() const {
+    return static_cast<std::uint16_t>(bytes[kHitDownloadCount] |
+                                      (bytes[kHitDownloadCount + 1] << 8));
+  }
+  void set_download_count(std::uint16_t n) {
+    bytes[kHitDownloadCount] = static_cast<std::uint8_t>(n & 0xFF);
+    bytes[kHitDownloadCount + 1] = static_cast<std::uint8_t>(n >> 8);
+  }
+};
+
+static_assert(kHitCps.offset + 1 + kHitCps.width == kHitDownloadCount);
+static_assert(kHitDownloadCount + 2 == kHitRecordSize);
 
 }  // namespace door
