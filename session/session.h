@@ -9,6 +9,7 @@
 #include "platform/pc/machine.h"
 #include "session/file_access_state.h"
 #include "session/state.h"
+#include "support/state.h"
 
 namespace session {
 
@@ -32,6 +33,9 @@ struct Session {
   // Communications and local console (comm/).
   comm::CommState comm;
   comm::LocalConsoleState local;
+
+  // The support library (support/): the multitasker found, the date of start-up.
+  support::SupportState support;
 
   // The door's own records (door/).
   door::DoorConfig door_config;

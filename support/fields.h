@@ -1,0 +1,24 @@
+// Splitting a text into fields and searching in it. Positions count from 1; 0 means not found.
+#pragma once
+
+#include <string_view>
+
+#include "support/pstr.h"
+
+namespace support {
+
+// The n-th run of characters that are not in delimiters (n counts from 1). Runs of delimiters
+// count as one, nothing is trimmed; n = 0 or a missing field gives an empty text.
+Str255 get_field(int n, std::string_view text, std::string_view delimiters);
+
+// Position of the first exact occurrence of needle in text; 0 when absent or text is empty; an
+// empty needle is found at 1.
+int find_text(std::string_view needle, std::string_view text);
+
+// First position of c in text; 0 when absent.
+int char_pos(char c, std::string_view text);
+
+// Whether the first 128 characters of text hold '?' or '*'.
+bool has_wildcards(std::string_view text);
+
+}  // namespace support
