@@ -15,6 +15,7 @@
 
 #include "session/dat_file_state.h"
 #include "support/pstr.h"
+#include "support/text_file.h"
 
 namespace session {
 
@@ -69,7 +70,7 @@ struct SessionState {
   // Debug capture file.
   bool debug_requested = false;  // PRODEBUG is exactly "ON"
   bool capture_active = false;
-  int capture_handle = -1;  // DOS handle of the open capture file
+  support::TextFile capture;  // open for append while capture_active
   DiagnosticSink diagnostic_sink = DiagnosticSink::local_screen;
 
   support::PStr<255> pending_input;  // stacked command text

@@ -1,0 +1,77 @@
+// The door's records of what happened: caller-log lines (with the printer echo), show-and-log
+// notices, the input error count and the fatal-error path through which every unrecoverable
+// failure ends the program with exit code 99.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "session/program_end.h"
+
+namespace session {
+
+struct Session;
+
+inline constexpr int kExitFatal = 99;
+inline constexpr std::string_view kLibraryVersion = "3.44 of 03-12-92";
+inline constexpr std::string_view kErrorFileName = "$door.err";
+inline constexpr std::size_t kLogLineWidth = 62;
+
+// Expands the macros of text and appends it to the caller log as exactly 62 characters and
+// CR LF; echoed to the printer while PCBOARD.SYS has it on. A log that cannot be opened is
+// skipped silently.
+void log_line(Session& s, std::string_view text);
+
+// Shows "$WHITE$" + text with a line end when show, and logs six spaces + text.
+void show_and_log(Session& s, std::string_view text, bool show);
+
+// Sends text to the printer port; a time-out switches the printer echo off for the session.
+void print_line(Session& s, std::string_view text);
+
+// Records the error in "$door.err", on the local screen, to the caller and in the caller log,
+// closes the port and the capture file, pauses, and ends with exit code 99. Neither PCBOARD.SYS
+// nor the USERS record is written. A failure while it runs ends the program at once (99).
+[[noreturn]] void fatal_exit(Session& s, std::string_view text);
+
+// Two bells and a line end on the local screen, then fatal_exit("Error: " + message).
+[[noreturn]] void fatal_error(Session& s, std::string_view message);
+
+// "[code] Can't open: " + the file of the last DOS file operation.
+[[noreturn]] void fatal_cant_open(Session& s, std::uint16_t code);
+
+// The 15-second pause before a fatal end; a key waiting at the local keyboard ends it.
+void fatal_delay(Session& s);
+
+// Counts an invalid answer; at limit the session ends ("Excessive Input Errors!"). A limit
+// below 1 starts the count again.
+void count_input_error(Session& s, std::int16_t limit);
+
+// "Runtime error: N PC=XXXX:XXXX" for an unexpected internal failure.
+std::string runtime_error_text(std::exception_ptr error);
+
+// The run-time error reporter: ends the program through fatal_exit with the text above (99).
+[[noreturn]] void report_runtime_error(Session& s, std::exception_ptr error);
+
+// Runs body and gives the program's exit code: ProgramEnd's code, or 99 after an escaping
+// exception or failed allocation reported through the run-time error reporter.
+template <class Body>
+int run_program(Session& s, Body&& body) {
+  try {
+    try {
+      body();
+      return 0;
+    } catch (const ProgramEnd& end) {
+      return end.exit_code;
+    } catch (...) {
+      report_runtime_error(s, std::current_exception());
+    }
+  } catch (const ProgramEnd& end) {
+    return end.exit_code;
+  } catch (...) {
+    return kExitFatal;
+  }
+}
+
+}  // namespace session

@@ -1,0 +1,45 @@
+// PCBOARD.SYS: the file through which PCBoard hands the caller's session to the door and takes it
+// back. Read once at start-up, written once at the end, every uninterpreted byte unchanged.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "support/pstr.h"
+
+namespace session {
+
+struct Session;
+struct PcboardSys;
+
+// Failure codes of the two file operations.
+inline constexpr std::uint16_t kCodePcboardSysRead = 9990;
+inline constexpr std::uint16_t kCodePcboardSysCreate = 112;
+
+// The start values of the image: spaces, display "-1", port speed "19200", connect "Local".
+void set_pcboard_sys_start_values(PcboardSys& sys);
+
+// Loads the image from the bytes of a file: the first 144 into the record (the rest of the
+// record zero), every byte after them into the following block.
+void load_pcboard_sys(PcboardSys& sys, std::span<const std::uint8_t> bytes);
+
+// False when nobody is logged in: the full name starts with a code of 32 or less, or the user
+// number holds two spaces or "-1".
+bool caller_logged_in(const PcboardSys& sys);
+
+// Text with the characters of code 32 or less removed from its end.
+std::string_view trim_trailing_blanks(std::string_view text);
+
+// Reads pcboard_sys_path, checks that a caller is logged in and derives local_mode,
+// connect_speed_text, graphics_mode, first_name and language_ext. Ends the program on failure.
+void read_pcboard_sys(Session& s);
+
+// Writes the image back: a new file is written beside PCBOARD.SYS and renamed over it, so a write
+// that fails part-way leaves the file PCBoard had. exit_conference is set from the USERS record.
+void write_pcboard_sys(Session& s);
+
+// Offsets 9 to 127 become spaces (the caller counts as gone), then write_pcboard_sys.
+void write_pcboard_sys_blanked(Session& s);
+
+}  // namespace session
