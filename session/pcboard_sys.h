@@ -28,9 +28,6 @@ void load_pcboard_sys(PcboardSys& sys, std::span<const std::uint8_t> bytes);
 // number holds two spaces or "-1".
 bool caller_logged_in(const PcboardSys& sys);
 
-// Text with the characters of code 32 or less removed from its end.
-std::string_view trim_trailing_blanks(std::string_view text);
-
 // Reads pcboard_sys_path, checks that a caller is logged in and derives local_mode,
 // connect_speed_text, graphics_mode, first_name and language_ext. Ends the program on failure.
 void read_pcboard_sys(Session& s);

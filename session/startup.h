@@ -12,11 +12,6 @@ namespace session {
 
 struct Session;
 
-// Joins a directory and a file name: a backslash is put between them unless the directory
-// already ends in one; the result is cut to 50 characters and upper-cased (a-z only). An empty
-// directory gives a name in the root of the current drive.
-support::PStr<50> join_path(std::string_view dir, std::string_view name);
-
 // The start values of the shared state, set before anything is read: the PCBOARD.SYS image is
 // spaces with the display on, port speed "19200" and connect speed "Local"; the USERS record and
 // the PCBOARD.DAT values are zeroed; the caller's texts and the stacked input are empty.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "session/dat_file_state.h"
+#include "support/heap_text.h"
 #include "support/pstr.h"
 #include "support/text_file.h"
 
@@ -312,16 +313,17 @@ struct UserRecord {
   void set_conference_word(std::uint16_t v) { put_u16(kConferenceWord, v); }
 };
 
-// The PCBOARD.DAT values the system uses (the line each comes from is noted).
+// The PCBOARD.DAT values the system uses (the line each comes from is noted). String lines are
+// heap texts (support::heap_view reads them; empty when the line was never read).
 struct BbsConfig {
-  std::string sysop_name;                 // 2
+  support::HeapText sysop_name;           // 2
   bool local_graphics = false;            // 5
-  std::string users_path;                 // 29
-  std::string caller_log_path;            // 30, node number appended when networked
-  std::string transfer_log_path;          // 46
-  std::string logoff_file;                // 47
+  support::HeapText users_path;           // 29
+  support::HeapText caller_log_path;      // 30, node number appended when networked
+  support::HeapText transfer_log_path;    // 46
+  support::HeapText logoff_file;          // 47
   std::int16_t comm_port = 0;             // 52: 0 = none, else the COM port number
-  std::string offhook_command;            // 56
+  support::HeapText offhook_command;      // 56
   bool ignore_cts = false;                // 57
   bool offhook_after_drop = false;        // 61
   bool allow_all_input = false;           // 71
@@ -330,8 +332,8 @@ struct BbsConfig {
   bool esc_key_option = false;            // 82
   std::int16_t idle_timeout_minutes = 0;  // 89: 0 = none
   bool networked = false;                 // 90
-  std::string node_number;                // 91
-  std::string board_name;                 // 94
+  support::HeapText node_number;          // 91
+  support::HeapText board_name;           // 94
   support::PStr<4> archive_ext = ".ZIP";  // 96
   support::PStr<12> default_colour;       // 111 (";"-joined with 110)
   bool event_active = false;              // 112
