@@ -1,6 +1,13 @@
-// The CPU's interrupt flag and the first interrupt controller (8259): mask register at port 0x21,
-// end of interrupt at port 0x20, vectors 0x08-0x0F. Owned by the UART model.
+// The CPU's interrupt flag and port I/O, and the first interrupt controller (8259): mask register
+// at port 0x21, end of interrupt at port 0x20, IRQ 0-7 on vectors 0x08-0x0F.
+//
+// Hardware interrupts are delivered only at platform boundaries (port I/O, sti, clock reads, giving
+// up the time slice) and only while the interrupt flag is set, by calling the handler installed on
+// the vector (Dos::set_vector). That keeps "at interrupt time" true to the PC and every run
+// deterministic.
 #pragma once
+
+#include <cstdint>
 
 namespace pc {
 
@@ -10,16 +17,60 @@ class Cpu {
  public:
   explicit Cpu(Machine& m) : machine_(m) {}
 
+  // The interrupt flag. sti delivers what is pending at once.
+  void cli() { interrupts_enabled_ = false; }
+  void sti();
+  [[nodiscard]] bool interrupts_enabled() const { return interrupts_enabled_; }
+
+  // Port I/O: the UART registers at each COM port's base address and the controller's ports 0x20
+  // and 0x21; any other port reads 0xFF and ignores writes. Each access is a platform boundary.
+  std::uint8_t in(std::uint16_t port);
+  void out(std::uint16_t port, std::uint8_t value);
+
+  // Runs the handler on a vector (the DOS vector table) as the CPU runs a hardware interrupt:
+  // interrupt flag cleared on entry, restored on exit. An empty vector is the BIOS's default
+  // handler, which only acknowledges the interrupt at the controller.
+  void run_interrupt(std::uint8_t vector);
+
  private:
-  [[maybe_unused]] Machine& machine_;
+  Machine& machine_;
+  bool interrupts_enabled_ = true;
 };
 
 class Pic {
  public:
+  static constexpr std::uint16_t kCommandPort = 0x20;
+  static constexpr std::uint16_t kMaskPort = 0x21;
+  static constexpr std::uint8_t kFirstVector = 0x08;
+  static constexpr std::uint8_t kEndOfInterrupt = 0x20;
+
   explicit Pic(Machine& m) : machine_(m) {}
+
+  // Port 0x21 reads and writes the mask register; port 0x20 takes the end-of-interrupt command
+  // (0x20 clears the highest-priority in-service bit) and reads the request register.
+  std::uint8_t read(std::uint16_t port) const;
+  void write(std::uint16_t port, std::uint8_t value);
+
+  // The level of each request line, bit n for IRQ n; a rising edge latches a request.
+  void set_request_lines(std::uint8_t levels);
+
+  // Takes the highest-priority request that is unmasked and not blocked by one in service, marks
+  // it in service and gives its vector; false when there is none.
+  bool acknowledge(std::uint8_t& vector);
+
+  [[nodiscard]] std::uint8_t mask() const { return mask_; }
+  [[nodiscard]] std::uint8_t in_service() const { return in_service_; }
+  [[nodiscard]] std::uint8_t requests() const { return requests_; }
+  // End-of-interrupt commands received so far (for tests of the handlers).
+  [[nodiscard]] std::uint32_t end_of_interrupt_count() const { return eoi_count_; }
 
  private:
   [[maybe_unused]] Machine& machine_;
+  std::uint8_t mask_ = 0xB8;  // as a DOS machine usually leaves it: timer, keyboard, IRQ 2, 6 open
+  std::uint8_t requests_ = 0;
+  std::uint8_t in_service_ = 0;
+  std::uint8_t levels_ = 0;
+  std::uint32_t eoi_count_ = 0;
 };
 
 }  // namespace pc

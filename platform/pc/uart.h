@@ -1,16 +1,171 @@
 // The 8250/16550 UARTs behind the I/O ports, and the BIOS serial services (INT 14h).
+//
+// Each COM port that has a host line wired to it is one UART at a base address on an IRQ. Bytes
+// the host line received move into the UART's receive buffer (a 16-byte FIFO when the FIFO is on,
+// one holding register otherwise) as room allows; a byte written to the transmit holding register
+// goes to the host line as soon as the line takes it. A line that takes no byte for a minute shows
+// no carrier, so nothing can hold the node for ever.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+namespace host {
+class LineDevice;
+}
 
 namespace pc {
 
 class Machine;
 
-class Serial {
+// Register offsets from the base address.
+enum UartRegister : std::uint8_t {
+  kData = 0,             // receive buffer (read) / transmit holding (write); divisor low with DLAB
+  kInterruptEnable = 1,  // divisor high with DLAB
+  kInterruptId = 2,      // read; FIFO control on write
+  kFifoControl = 2,
+  kLineControl = 3,
+  kModemControl = 4,
+  kLineStatus = 5,
+  kModemStatus = 6,
+  kScratch = 7,
+};
+
+// Bits of the registers the model implements.
+namespace uart_bits {
+inline constexpr std::uint8_t kIerReceive = 0x01, kIerTransmit = 0x02, kIerLineStatus = 0x04,
+                              kIerModemStatus = 0x08;
+inline constexpr std::uint8_t kIirNonePending = 0x01, kIirModemStatus = 0x00,
+                              kIirTransmitEmpty = 0x02, kIirReceived = 0x04, kIirLineStatus = 0x06,
+                              kIirTimeout = 0x0C, kIirFifos = 0xC0;
+inline constexpr std::uint8_t kFcrEnable = 0x01, kFcrClearReceive = 0x02, kFcrClearTransmit = 0x04;
+inline constexpr std::uint8_t kLcrDivisorLatch = 0x80;
+inline constexpr std::uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut1 = 0x04, kMcrOut2 = 0x08,
+                              kMcrLoop = 0x10;
+inline constexpr std::uint8_t kLsrDataReady = 0x01, kLsrOverrun = 0x02, kLsrParity = 0x04,
+                              kLsrFraming = 0x08, kLsrBreak = 0x10, kLsrErrors = 0x1E,
+                              kLsrTransmitEmpty = 0x20, kLsrIdle = 0x40;
+inline constexpr std::uint8_t kMsrDeltaCts = 0x01, kMsrDeltaDsr = 0x02, kMsrDeltaDcd = 0x08,
+                              kMsrCts = 0x10, kMsrDsr = 0x20, kMsrRing = 0x40, kMsrDcd = 0x80;
+}  // namespace uart_bits
+
+enum class UartKind { k8250, k16550 };
+
+class Uart {
  public:
-  explicit Serial(Machine& m) : machine_(m) {}
+  static constexpr std::size_t kFifoSize = 16;
+  static constexpr std::int64_t kStallLimitMs = 60'000;
+
+  Uart(Machine& m, host::LineDevice& line, std::uint16_t base, std::uint8_t irq,
+       UartKind kind = UartKind::k16550);
+
+  [[nodiscard]] std::uint16_t base() const { return base_; }
+  [[nodiscard]] std::uint8_t irq() const { return irq_; }
+  [[nodiscard]] host::LineDevice& line() { return line_; }
+
+  // Register access by offset 0-7.
+  std::uint8_t read(std::uint8_t offset);
+  void write(std::uint8_t offset, std::uint8_t value);
+
+  // The UART's interrupt output as the PC wires it: a cause enabled and pending, gated by OUT2.
+  [[nodiscard]] bool interrupt_line() const;
+
+  // Moves buffered host bytes into the receive buffer and a held byte out to the host line.
+  // Called at every platform boundary; it makes no host call of its own.
+  void transfer();
+
+  // The register values without side effects (tests and the BIOS services).
+  [[nodiscard]] std::uint8_t line_control() const { return lcr_; }
+  [[nodiscard]] std::uint8_t modem_control() const { return mcr_; }
+  [[nodiscard]] std::uint8_t interrupt_enable() const { return ier_; }
+  [[nodiscard]] bool fifo_enabled() const { return fifo_enabled_; }
+  [[nodiscard]] std::size_t receive_trigger() const { return trigger_; }
+  [[nodiscard]] std::size_t received_waiting() const { return rx_.size(); }
+  [[nodiscard]] std::uint16_t divisor() const { return divisor_; }
+
+  // The next byte received is taken with these line status error bits (overrun, parity, framing,
+  // break), as when the line is noisy.
+  void inject_line_error(std::uint8_t lsr_bits) { next_error_ = lsr_bits & uart_bits::kLsrErrors; }
 
  private:
-  [[maybe_unused]] Machine& machine_;
+  [[nodiscard]] std::uint8_t interrupt_id() const;
+  [[nodiscard]] std::uint8_t modem_status_now();
+  [[nodiscard]] bool stalled();
+  void try_send();
+  void set_modem_control(std::uint8_t value);
+
+  Machine& machine_;
+  host::LineDevice& line_;
+  std::uint16_t base_;
+  std::uint8_t irq_;
+  UartKind kind_;
+
+  std::uint8_t ier_ = 0;
+  std::uint8_t lcr_ = 0x03;  // 8 data bits, no parity, one stop bit
+  std::uint8_t mcr_ = uart_bits::kMcrDtr | uart_bits::kMcrRts;
+  std::uint8_t scratch_ = 0;
+  std::uint16_t divisor_ = 6;  // 19200 bps
+  bool fifo_enabled_ = false;
+  std::size_t trigger_ = 1;
+
+  struct Received {
+    std::uint8_t byte;
+    std::uint8_t errors;
+  };
+  std::deque<Received> rx_;
+  std::uint8_t lsr_errors_ = 0;  // sticky until the line status register is read
+  std::uint8_t next_error_ = 0;
+
+  bool thr_full_ = false;
+  std::uint8_t thr_ = 0;
+  bool thre_pending_ = false;
+  std::int64_t stalled_since_ = -1;  // monotonic ms when the host stopped taking bytes
+
+  std::uint8_t msr_last_ = 0;
+  std::uint8_t msr_delta_ = 0;
+};
+
+// What INT 14h gives back: AH (line status, bit 7 = time-out) and AL (modem status or the byte).
+struct Int14Result {
+  std::uint8_t ah = 0;
+  std::uint8_t al = 0;
+};
+
+class Serial {
+ public:
+  static constexpr int kPorts = 8;
+
+  explicit Serial(Machine& m) : machine_(m) {}
+
+  // Wires a host line to COM (index 0-7) as a UART at base on irq, replacing what was there.
+  void wire(int com_index, host::LineDevice& line, std::uint16_t base, std::uint8_t irq,
+            UartKind kind = UartKind::k16550);
+
+  // The address and IRQ a COM port has on this machine when nothing else is said (0 for none).
+  static std::uint16_t usual_base(int com_index);
+  static std::uint8_t usual_irq(int com_index);
+
+  // The UART of a COM port (index 0-7), or the one whose registers cover port; null when none.
+  [[nodiscard]] Uart* com(int com_index);
+  [[nodiscard]] Uart* uart_at(std::uint16_t port);
+
+  // INT 14h: AH = function, AL = byte for function 01h, DX = port number 0-7 (COM1 = 0).
+  // 01h sends AL (waiting a little for the transmitter), 02h takes a waiting byte (time-out bit
+  // when none), 03h gives line status in AH and modem status in AL. 00h changes nothing here (the
+  // host keeps the line settings) and answers as 03h. A port with nothing wired answers time-out.
+  Int14Result int14(std::uint8_t ah, std::uint8_t al, std::uint16_t dx);
+
+  // The request lines of the first controller as the wired UARTs drive them, bit n for IRQ n.
+  [[nodiscard]] std::uint8_t request_lines() const;
+
+  // Every UART's transfer step.
+  void transfer_all();
+
+ private:
+  Machine& machine_;
+  std::array<std::unique_ptr<Uart>, kPorts> uarts_{};
 };
 
 }  // namespace pc

@@ -1,0 +1,71 @@
+// What a serial port is wired to on the host: a tty, a socket, standard input and output, or a
+// fake in tests. The UART model reads and writes through it; nothing here ever blocks except
+// open_line (connecting, or waiting for the one caller of a listen: line) and flush.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Where the port sits on the PC when the line spec says so ("base=760", "irq=3" options);
+// 0 means the COM number's usual address or IRQ.
+struct LineWiring {
+  std::uint16_t base = 0;
+  std::uint8_t irq = 0;
+};
+
+class LineDevice {
+ public:
+  virtual ~LineDevice() = default;
+
+  // The host side: takes in what has arrived and sends what waits, without blocking.
+  virtual void pump() = 0;
+
+  // Received bytes already taken in by pump(): at most out.size() of them, without a host call.
+  virtual std::size_t read(std::span<std::uint8_t> out) = 0;
+  [[nodiscard]] virtual std::size_t available() const = 0;
+
+  // Queues bytes for the caller and gives how many were taken: fewer (or 0) while the host is not
+  // taking bytes. After the carrier is lost every byte is taken and dropped.
+  virtual std::size_t write(std::span<const std::uint8_t> bytes) = 0;
+
+  // Sends what is queued, waiting at most timeout_ms for the host to take it.
+  virtual void flush(int timeout_ms) = 0;
+
+  // Data carrier detect and clear to send. A lost connection, end of input, a broken pipe and a
+  // hang-up signal from the host are a lost carrier.
+  virtual bool carrier() = 0;
+  virtual bool cts() = 0;
+
+  // Modem control. Lowering DTR hangs up a modem on a tty; on a socket it ends the connection.
+  virtual void set_dtr(bool on) = 0;
+  virtual void set_rts(bool on) = 0;
+
+  // A descriptor that becomes readable when the line has something to take in; -1 for none.
+  [[nodiscard]] virtual int wait_fd() const = 0;
+
+  // Ends the connection or hangs up the modem; the carrier is gone afterwards.
+  virtual void hang_up() = 0;
+
+  LineWiring wiring;
+};
+
+// Opens what a TALLYSCOPE_COMn value names: "stdio", "fd:N", "tcp:HOST:PORT",
+// "listen:HOST:PORT" (waits for one caller) or a tty device path, then options after commas:
+// "telnet", "base=N", "irq=N". On failure gives null and a one-line reason in error.
+std::unique_ptr<LineDevice> open_line(std::string_view spec, std::string& error);
+
+// Signals for main to install once: SIGHUP and SIGTERM mean the host dropped the caller, so
+// every line reports no carrier from then on; SIGPIPE is ignored (a write to a closed line is a
+// lost carrier).
+void install_line_signals();
+
+// A hang-up or termination signal has arrived.
+[[nodiscard]] bool hangup_signalled();
+
+}  // namespace host
