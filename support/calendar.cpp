@@ -1,0 +1,110 @@
+#include "support/calendar.h"
+
+#include <cstdlib>
+
+namespace support {
+
+namespace {
+
+// Two-digit years are read against this century: 1900 + year, or 2000 + year when that would
+// fall below the pivot (which with 1900 never happens).
+constexpr int kCenturyPivot = 1900;
+
+constexpr int full_year(int year) {
+  if (year >= 100) return year;
+  const int y = 1900 + year;
+  return y < kCenturyPivot ? y + 100 : y;
+}
+
+constexpr char ascii_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+}  // namespace
+
+bool is_leap_year(int year) {
+  if (year % 4 != 0) return false;
+  if (year % 4000 == 0) return false;
+  if (year % 100 != 0) return true;
+  return year % 400 == 0;
+}
+
+int days_in_month(int month, int year) {
+  switch (month) {
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
+      return 31;
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+      return 30;
+    case 2:
+      return is_leap_year(full_year(year)) ? 29 : 28;
+    default:
+      return 0;
+  }
+}
+
+bool valid_date(int day, int month, int year) {
+  year = full_year(year);
+  if (day < 1 || year < 1600 || year > 3999 || month < 1 || month > 12) return false;
+  return day <= days_in_month(month, year);
+}
+
+std::int32_t day_number(int day, int month, int year) {
+  if (!valid_date(day, month, year)) return kNoDate;
+  year = full_year(year);
+  if (year == 1600 && month == 1) return day - 1;
+  if (year == 1600 && month == 2) return day + 30;
+  // Years start in March here, so the leap day is the last day of the year before.
+  const int m = month > 2 ? month - 3 : month + 9;
+  const int y = month > 2 ? year : year - 1;
+  const std::int32_t c = y - 1600;
+  return (146097 * (c / 100)) / 4 + (1461 * (c % 100)) / 4 + (153 * m + 2) / 5 + day + 59;
+}
+
+std::int16_t picture_field(std::string_view picture, std::string_view text, char letter,
+                           std::int16_t error_value, std::int16_t fallback) {
+  const char wanted = ascii_upper(letter);
+  std::size_t at = 0;
+  while (at < picture.size() && ascii_upper(picture[at]) != wanted) ++at;
+  if (at == picture.size() || text.size() != picture.size()) return fallback;
+  std::int32_t value = 0;
+  bool any = false;
+  for (; at < picture.size() && ascii_upper(picture[at]) == wanted; ++at) {
+    const char c = text[at];
+    if (c == ' ') continue;
+    if (c < '0' || c > '9') return error_value;
+    value = value * 10 + (c - '0');
+    // More digits than a 16-bit field holds do not form its number.
+    if (value > INT16_MAX) return error_value;
+    any = true;
+  }
+  return any ? static_cast<std::int16_t>(value) : error_value;
+}
+
+std::int32_t date_value(std::string_view picture, std::string_view text, const Today& today) {
+  picture = picture.substr(0, picture.size() < 20 ? picture.size() : 20);
+  text = text.substr(0, text.size() < 20 ? text.size() : 20);
+  const int month = picture_field(picture, text, 'm', -1, today.month);
+  const int day = picture_field(picture, text, 'd', -1, 1);
+  const int year = picture_field(picture, text, 'y', -1, today.year);
+  return valid_date(day, month, year) ? day_number(day, month, year) : kNoDate;
+}
+
+PStr<2> two_digits(int number) {
+  // The magnitude, so a negative number still gives two digits.
+  const long n = std::labs(static_cast<long>(number));
+  PStr<2> out;
+  out.append(static_cast<char>('0' + (n / 10) % 10));
+  out.append(static_cast<char>('0' + n % 10));
+  return out;
+}
+
+}  // namespace support
