@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "support/pstr.h"
+#include "support/text_file.h"
 
 namespace door {
 
@@ -33,13 +34,17 @@ struct DoorState {
   bool flag_started = false;       // "FL " is already in the keyboard-stuff file
   support::PStr<255> target_name;  // file of the current profile, upper case
   support::PStr<25> zippy_text;    // text searched by Z, upper case
-  support::PStr<255> uploader;     // captured by a file scan
+  // File statistics captured by a scan, kept as console::literal_text copies of the log's
+  // fields so that the screens show them exactly as logged.
+  support::PStr<255> uploader;
   support::PStr<20> upload_date;
   support::PStr<20> last_download_date;
 
   // The keyboard-stuff file PCBSTUFF.KBD, open for writing from start-up to the end; -1 = none.
   std::int16_t stuff_handle = -1;
-  // The hit list writer of the last scan is open ($$TEMP$$.010 for appending).
+  // The hit list $$TEMP$$.010, open for appending from the start of a scan until the result
+  // screens are done with it; hit_list_open tells whether that open succeeded.
+  support::TextFile hit_list;
   bool hit_list_open = false;
 };
 

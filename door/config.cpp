@@ -1,0 +1,90 @@
+#include "door/config.h"
+
+#include <cmath>
+
+#include "console/output.h"
+#include "door/hit_files.h"
+#include "session/session.h"
+#include "session/session_end.h"
+#include "support/heap_text.h"
+#include "support/number_text.h"
+#include "support/numbers.h"
+#include "support/text_file.h"
+#include "support/trim.h"
+
+namespace door {
+namespace {
+
+constexpr std::size_t kConfigLineMax = 40;
+constexpr int kFirstDoorLine = 3;
+constexpr int kLastDoorLine = 8;
+
+}  // namespace
+
+void apply_config_line(DoorConfig& config, int number, std::string_view line) {
+  switch (number) {
+    case 3:
+      config.default_extension = line;  // its first 3 characters
+      break;
+    case 4:
+      config.file_prompt = line;
+      break;
+    case 5:
+      config.zippy_level = support::digits_int(line);
+      break;
+    case 6:
+      config.cutoff_date = line;  // its first 10 characters
+      break;
+    case 7:
+      config.skip_lines = support::digits_value(line);
+      break;
+    case 8:
+      config.index_path = line;
+      break;
+    default:
+      break;
+  }
+}
+
+support::Str255 record_estimate_text(double estimate) {
+  return support::group_digits(std::floor(estimate + 0.5), 6, 0);
+}
+
+void load_door_config(session::Session& s) {
+  {
+    support::TextFile log;
+    support::assign_text_file(s, log, support::heap_view(s.config.transfer_log_path));
+    if (support::open_text_read(s, log) != 0) {
+      console::disp(s, "@BEEP@$RED$Unable to open ");
+      console::disp_literal(s, support::heap_view(s.config.transfer_log_path));
+      session::door_exit(s);
+    }
+    s.door.record_estimate = static_cast<double>(support::open_file_size(s, log)) / kBytesPerRecord;
+    support::text_close(s, log);
+  }
+
+  // The board may run the door without a configuration file; its settings are then empty.
+  if (s.state.config_path == kNoConfigFile) return;
+
+  support::TextFile config;
+  support::assign_text_file(s, config, s.state.config_path);
+  // Not tested by the door itself: a file that cannot be opened or read ends the program
+  // through the run-time error reporter.
+  const int opened = support::open_text_read(s, config);
+  if (opened != 0) door_file_failure(s, opened, s.state.config_path);
+  if (support::text_eof(s, config)) {
+    support::text_close(s, config);
+    return;
+  }
+  if (s.state.session_over) session::door_exit(s);
+
+  support::PStr<kConfigLineMax> line;
+  for (int number = 1; number <= kLastDoorLine; ++number) {
+    support::read_line(s, config, line);
+    if (number < kFirstDoorLine) continue;
+    apply_config_line(s.door_config, number, support::trim_spaces(line));
+  }
+  support::text_close(s, config);
+}
+
+}  // namespace door

@@ -1,0 +1,93 @@
+#include "door/file_index.h"
+
+#include <algorithm>
+
+#include "session/file_access.h"
+#include "session/session.h"
+#include "support/case.h"
+#include "support/pstr.h"
+#include "support/trim.h"
+
+namespace door {
+namespace {
+
+std::uint16_t word_at(std::span<const std::uint8_t, kIndexHeaderSize> header, std::size_t i) {
+  return static_cast<std::uint16_t>(header[2 * i] | (header[2 * i + 1] << 8));
+}
+
+// The index file behind a DOS handle.
+class HandleIndex : public IndexSource {
+ public:
+  HandleIndex(session::Session& s, int handle) : s_(s), handle_(handle) {}
+  int read_at(std::uint32_t position, std::span<std::uint8_t> out) override {
+    if (!session::handle_seek(s_, handle_, static_cast<std::int32_t>(position),
+                              session::kSeekStart)) {
+      return -1;
+    }
+    return session::handle_read(s_, handle_, out.data(), out.size());
+  }
+
+ private:
+  session::Session& s_;
+  int handle_;
+};
+
+}  // namespace
+
+int MemoryIndex::read_at(std::uint32_t position, std::span<std::uint8_t> out) {
+  if (position >= bytes_.size()) return 0;
+  const std::size_t n = std::min(out.size(), bytes_.size() - position);
+  std::copy_n(bytes_.begin() + position, n, out.begin());
+  return static_cast<int>(n);
+}
+
+IndexRange index_range(std::span<const std::uint8_t, kIndexHeaderSize> header,
+                       std::string_view name) {
+  const std::int64_t entries = word_at(header, 0);
+  const int letter = name.empty() ? 0 : static_cast<unsigned char>(name[0]) - 64;
+  // Start values and bounds as entry numbers (a start value s is entry s - 10).
+  std::int64_t first = 0;
+  std::int64_t end = 0;
+  if (letter >= 1 && letter <= 26) {
+    first = static_cast<std::int64_t>(word_at(header, static_cast<std::size_t>(letter))) -
+            kIndexFirstStart;
+    end = static_cast<std::int64_t>(word_at(header, static_cast<std::size_t>(letter) + 1)) +
+          kIndexOverrun - kIndexFirstStart;
+  } else {
+    // Counted from entry 0 up to the start value of 'A' plus 25, taken as a count of entries.
+    first = 0;
+    end = static_cast<std::int64_t>(word_at(header, 1)) + kIndexOverrun;
+  }
+  if (first < 0) return {};  // a start value that points into the header
+  end = std::min(end, entries);
+  if (end <= first) return {};
+  return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end - first)};
+}
+
+bool index_contains(IndexSource& index, std::string_view name) {
+  std::array<std::uint8_t, kIndexHeaderSize> header{};
+  if (index.read_at(0, header) != static_cast<int>(kIndexHeaderSize)) return false;
+  const IndexRange range = index_range(header, name);
+  std::array<std::uint8_t, kIndexEntrySize> entry{};
+  for (std::uint32_t k = 0; k < range.count; ++k) {
+    const std::uint32_t position = static_cast<std::uint32_t>(
+        kIndexHeaderSize + kIndexEntrySize * (static_cast<std::uint64_t>(range.first_entry) + k));
+    if (index.read_at(position, entry) != static_cast<int>(kIndexEntrySize)) return false;
+    const std::string_view field(reinterpret_cast<const char*>(entry.data()), kIndexNameSize);
+    if (support::trim_spaces(field) == name) return true;
+  }
+  return false;
+}
+
+bool index_lookup(session::Session& s, std::string_view path, std::string_view name) {
+  support::Str255 wanted(name);
+  support::upper_ascii(wanted);
+  const int handle = session::handle_open(s, path, session::kOpenRead);
+  if (handle < 0) return false;
+  HandleIndex index(s, handle);
+  const bool found = index_contains(index, wanted);
+  session::handle_close(s, handle);
+  return found;
+}
+
+}  // namespace door

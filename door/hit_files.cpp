@@ -1,0 +1,57 @@
+#include "door/hit_files.h"
+
+#include <exception>
+#include <string>
+#include <system_error>
+
+#include "door/log_line.h"
+#include "session/failure.h"
+#include "session/file_access.h"
+#include "session/session.h"
+#include "support/text_file.h"
+
+namespace door {
+
+void door_file_failure(session::Session& s, int dos_error, std::string_view name) {
+  session::report_runtime_error(
+      s, std::make_exception_ptr(std::system_error(dos_error == 0 ? 5 : dos_error,
+                                                   std::generic_category(), std::string(name))));
+}
+
+void open_hit_list(session::Session& s) {
+  support::TextFile& f = s.door.hit_list;
+  s.door.hit_list_open = false;
+  support::assign_text_file(s, f, kHitListName);
+  const int created = support::open_text_write(s, f);
+  if (created != 0) door_file_failure(s, created, kHitListName);
+  support::text_close(s, f);
+  support::set_text_buffer(f, kHitListBuffer);
+  s.door.hit_list_open = support::open_text_append(s, f) == 0;
+}
+
+void write_hit_line(session::Session& s) {
+  if (s.door.hit_list_open) {
+    support::text_write_line(s, s.door.hit_list, hit_list_line(s.hit));
+    support::text_flush(s, s.door.hit_list);
+  }
+  s.door.results_written = true;
+}
+
+void save_last_hit(session::Session& s) {
+  const int h = session::handle_create(s, kLastHitName);
+  if (h < 0) door_file_failure(s, s.files.last_error, kLastHitName);
+  if (!session::handle_seek(s, h, static_cast<std::int32_t>(kHitRecordSize), session::kSeekStart)) {
+    session::handle_close(s, h);
+    door_file_failure(s, s.files.last_error, kLastHitName);
+  }
+  session::checked_write(s, h, s.hit.bytes.data(), s.hit.bytes.size());
+  session::handle_close(s, h);
+  s.door.results_written = true;
+}
+
+void close_hit_list(session::Session& s) {
+  if (s.door.hit_list.mode != support::TextMode::closed) support::text_close(s, s.door.hit_list);
+  s.door.hit_list_open = false;
+}
+
+}  // namespace door

@@ -1,0 +1,84 @@
+#include "door/matchers.h"
+
+#include "console/macros.h"
+#include "door/log_line.h"
+#include "door/wildcard.h"
+#include "session/session.h"
+#include "session/session_end.h"
+#include "support/case.h"
+#include "support/dates.h"
+#include "support/fields.h"
+#include "support/trim.h"
+
+namespace door {
+namespace {
+
+void end_when_over(session::Session& s) {
+  if (s.state.session_over) session::door_exit(s);
+}
+
+// The hit record's date becomes the line's date; true when it is not before the cut-off.
+// Unreadable dates give -1: an unreadable cut-off lets every line pass, a readable one stops
+// lines whose own date cannot be read.
+bool dated_after_cutoff(session::Session& s, std::string_view line) {
+  s.hit.set(kHitDate, log_field(line, kLogDate, kHitDate.width));
+  return support::date_value(s, kDatePicture, s.hit.get(kHitDate)) >=
+         support::date_value(s, kDatePicture, s.door_config.cutoff_date);
+}
+
+bool counted(session::Session& s, bool match) {
+  if (match) ++s.door.hit_count;
+  return match;
+}
+
+}  // namespace
+
+bool file_field_matches(std::string_view target, std::string_view field) {
+  if (support::has_wildcards(target)) return wildcard_match(target, field);
+  return support::upper_copy(field) == support::upper_copy(target);
+}
+
+bool user_field_matches(std::string_view field, std::string_view record_name, bool sysop_scan) {
+  const support::PStr<80> name = support::upper_copy(field);
+  if (name == support::upper_copy(support::trim_spaces(record_name))) return true;
+  return sysop_scan && (name == "SYSOP" || name == support::upper_copy(record_name));
+}
+
+bool match_file_line(session::Session& s, std::string_view line) {
+  end_when_over(s);
+  if (!dated_after_cutoff(s, line)) return false;
+  const support::PStr<128> field =
+      support::get_field(kLogFile, support::upper_copy(line), kLogDelimiters);
+  return counted(s, file_field_matches(s.door.target_name, field));
+}
+
+bool match_user_line(session::Session& s, std::string_view line) {
+  end_when_over(s);
+  if (s.sys.user_number() == 1) s.door.sysop_scan = true;
+  const support::Str255 field = support::get_field(kLogName, line, kLogDelimiters);
+  return counted(s, user_field_matches(field, s.user.name(), s.door.sysop_scan));
+}
+
+bool match_text_line(session::Session& s, std::string_view line) {
+  end_when_over(s);
+  if (!dated_after_cutoff(s, line)) return false;
+  return counted(s, support::find_text(s.door.zippy_text, line) > 0);
+}
+
+void capture_hit(session::Session& s, std::string_view line) {
+  end_when_over(s);
+  fill_hit_fields(s.hit, line);
+  const std::string_view fun = s.hit.get(kHitFun);
+  // The statistics are shown inside the door's own texts, so they are kept in the form that
+  // shows them exactly as the log has them.
+  if (is_upload_code(fun)) {
+    s.door.uploader = console::literal_text(s.hit.get(kHitName));
+    s.door.upload_date = console::literal_text(s.hit.get(kHitDate));
+  }
+  if (is_download_code(fun)) {
+    s.door.last_download_date = console::literal_text(s.hit.get(kHitDate));
+    s.hit.set_download_count(static_cast<std::uint16_t>(s.hit.download_count() + 1));
+  }
+}
+
+}  // namespace door

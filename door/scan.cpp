@@ -1,0 +1,122 @@
+#include "door/scan.h"
+
+#include <cstdint>
+
+#include "console/input.h"
+#include "console/output.h"
+#include "door/hit_files.h"
+#include "door/matchers.h"
+#include "session/session.h"
+#include "session/session_end.h"
+#include "support/heap_text.h"
+#include "support/number_text.h"
+#include "support/system.h"
+#include "support/text_file.h"
+
+namespace door {
+namespace {
+
+constexpr std::size_t kLogBuffer = 16384;
+constexpr std::size_t kLineRoom = 81;  // at most 80 characters of a log line at a time
+constexpr int kMaxDots = 10;
+constexpr char kEscape = 27;
+
+// The bouncing row of progress dots: it grows to ten, shrinks to nothing and grows again.
+struct Progress {
+  std::int16_t dots = 0;
+  bool forward = true;
+  bool backward = false;
+
+  void step(session::Session& s) {
+    if (forward) {
+      console::disp(s, ".");
+      ++dots;
+      if (dots >= kMaxDots) {
+        forward = false;
+        backward = true;
+      }
+    }
+    if (backward) {
+      console::disp(s, "\b");
+      console::clear_eol(s);
+      --dots;
+      if (dots <= 0) {
+        forward = true;
+        backward = false;
+      }
+    }
+  }
+};
+
+bool run_matcher(session::Session& s, std::string_view line) {
+  switch (s.door.scan_mode) {
+    case ScanMode::file:
+      return match_file_line(s, line);
+    case ScanMode::user:
+      return match_user_line(s, line);
+    case ScanMode::text:
+      return match_text_line(s, line);
+  }
+  return false;
+}
+
+// Passes over the head of the log, skip_lines + 1 lines or up to its end, showing the count on
+// the local screen only.
+void pass_over_head(session::Session& s, support::TextFile& log) {
+  support::Str255 discard;
+  const std::int64_t last = s.door_config.skip_lines;
+  for (std::int64_t counter = 0; counter <= last; ++counter) {
+    if (support::text_eof(s, log)) break;
+    support::read_line(s, log, discard);
+    support::local_write_at(s, 1, 1, support::long_text(counter), 15, 0);
+  }
+}
+
+}  // namespace
+
+void scan_transfer_log(session::Session& s) {
+  support::TextFile log;
+  support::assign_text_file(s, log, support::heap_view(s.config.transfer_log_path));
+  support::set_text_buffer(log, kLogBuffer);
+  if (support::open_text_read(s, log) != 0) {
+    console::disp(s, "@BEEP@$RED$Unable to open ");
+    console::disp_literal(s, support::heap_view(s.config.transfer_log_path));
+    session::door_exit(s);
+  }
+
+  s.hit.reset();
+  s.door.uploader.clear();
+  s.door.upload_date.clear();
+  s.door.last_download_date.clear();
+  Progress progress;
+
+  console::clear_eol(s);
+  open_hit_list(s);
+  pass_over_head(s, log);
+
+  support::PStr<kLineRoom - 1> line;
+  for (;;) {
+    if (console::key_ready(s) || support::text_eof(s, log) || s.state.session_over) {
+      support::text_close(s, log);
+      save_last_hit(s);
+      return;
+    }
+    line.clear();
+    progress.step(s);
+    if (console::key_ready(s)) {
+      if (console::get_key(s) == kEscape) {
+        support::text_close(s, log);
+        return;
+      }
+    }
+    support::fast_read_line(s, log, kLineRoom, line);
+    if (run_matcher(s, line)) {
+      console::disp(s, ".");
+      ++progress.dots;
+      capture_hit(s, line);
+      write_hit_line(s);
+    }
+  }
+}
+
+}  // namespace door
