@@ -31,6 +31,7 @@ enum ColourNumber : int {
 ColourText sgr_sequence(session::Session& s, std::string_view params);
 
 // sgr_sequence of the colour table's entry n (0..8; others give the empty text, unchanged state).
+// Entry 0 ("$DEFAULT$") is PCBOARD.DAT's default colour once that has been read.
 ColourText colour_sequence(session::Session& s, int n);
 
 // emit_text of colour_sequence(0).
@@ -39,8 +40,5 @@ void reset_colour(session::Session& s);
 // The colour of an @X code ("@X" + background digit + foreground digit): '@X00' saves the local
 // attribute and gives nothing; '@XFF' gives the saved one; out-of-range digits give nothing.
 ColourText attr_code_sequence(session::Session& s, std::string_view code);
-
-// Entry 0 of the colour table ("$DEFAULT$"), from PCBOARD.DAT; cut to 12 characters.
-void set_default_colour(session::Session& s, std::string_view params);
 
 }  // namespace console

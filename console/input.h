@@ -29,6 +29,12 @@ Key get_key(session::Session& s);
 // A byte from the caller waits in the serial driver; always false in a local session.
 bool input_pending(session::Session& s);
 
+// Ctrl-K from the caller, the local keyboard or the line editor: both serial rings are emptied,
+// line_count becomes 9000 (the next output shows "^K"), local type-ahead and pending_input are
+// emptied. Runs with interrupts disabled: the serial receive handler calls it as it stands; the
+// console disables interrupts around its own calls.
+void abort_output(session::Session& s);
+
 // The line editor: dest is shown and can be edited; max_len 1..255. On carrier loss or the end
 // of the session dest holds the single character 227.
 void input_line(session::Session& s, support::Str255& dest, int max_len, bool echo,

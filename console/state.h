@@ -47,8 +47,8 @@ struct ConsoleState {
   // failure switches it off.
   bool printer_echo = false;
 
-  // Colour: SGR parameters per colour number (0 "$DEFAULT$" .. 8 "$GRAY$"); entry 0 becomes
-  // PCBOARD.DAT's default colour once that is read (set_default_colour).
+  // Colour: SGR parameters per colour number (0 "$DEFAULT$" .. 8 "$GRAY$"); entry 0 gives way
+  // to PCBOARD.DAT's default colour (BbsConfig::default_colour) once that has been read.
   std::array<support::PStr<12>, 9> colour_table{"0",      "0;1;31", "0;1;32", "0;1;33", "0;1;34",
                                                 "0;1;35", "0;1;36", "0;1;37", "0"};
   // The last colour sequence produced; empty when it was for a caller without graphics.
