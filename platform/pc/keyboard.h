@@ -1,16 +1,84 @@
-// The BIOS keyboard buffer with two-part extended codes.
+// The BIOS keyboard buffer: key words (scan code << 8 | character) typed at the local keyboard,
+// read as characters with the two-part codes of extended keys (0, then the scan code).
 #pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
 
 namespace pc {
 
 class Machine;
 
+// Scan codes of the extended keys the local console knows.
+namespace scan {
+inline constexpr std::uint8_t f1 = 0x3B;  // F1..F10 are 0x3B..0x44
+inline constexpr std::uint8_t f10 = 0x44;
+inline constexpr std::uint8_t f11 = 0x85;
+inline constexpr std::uint8_t f12 = 0x86;
+inline constexpr std::uint8_t shift_f1 = 0x54;  // Shift-F1..F10 are 0x54..0x5D
+inline constexpr std::uint8_t ctrl_f1 = 0x5E;   // Ctrl-F1..F10 are 0x5E..0x67
+inline constexpr std::uint8_t alt_f1 = 0x68;    // Alt-F1..F10 are 0x68..0x71
+inline constexpr std::uint8_t home = 0x47;
+inline constexpr std::uint8_t up = 0x48;
+inline constexpr std::uint8_t page_up = 0x49;
+inline constexpr std::uint8_t left = 0x4B;
+inline constexpr std::uint8_t right = 0x4D;
+inline constexpr std::uint8_t end = 0x4F;
+inline constexpr std::uint8_t down = 0x50;
+inline constexpr std::uint8_t page_down = 0x51;
+inline constexpr std::uint8_t insert = 0x52;
+inline constexpr std::uint8_t del = 0x53;
+}  // namespace scan
+
+// The key word of an extended key, and of an ordinary character.
+constexpr std::uint16_t extended_key(std::uint8_t scan_code) {
+  return static_cast<std::uint16_t>(scan_code << 8);
+}
+constexpr std::uint16_t char_key(std::uint8_t ch) {
+  return ch;
+}
+// The scan code an Alt-letter key has (Alt-A 0x1E ...), 0 for anything but a letter.
+std::uint8_t alt_letter_scan(char letter);
+
 class Keyboard {
  public:
-  explicit Keyboard(Machine& m) : machine_(m) {}
+  // The BIOS buffer holds 15 keys; keys of the host console come in one at a time as the buffer
+  // empties, so none is lost to a full buffer.
+  static constexpr std::size_t kBufferKeys = 15;
+
+  explicit Keyboard(Machine& m);
+  // A keyboard with no host console under it: keys come only from press().
+  Keyboard();
+
+  // Puts a key word into the buffer as the BIOS does when a key is struck; dropped when full.
+  void press(std::uint16_t key_word);
+
+  // A character can be read: a key is in the buffer (taking keys from the host console first),
+  // or the second part of an extended key is still to come.
+  bool key_waiting();
+
+  // The next character: the key's character, or for an extended key 0 now and its scan code on
+  // the next call. Never waits; with nothing there it gives 0 and no second part, which reads as
+  // an extended key that does nothing.
+  std::uint8_t read_char();
+
+  // Discards every waiting key, the second part of an extended key included, and what the sysop
+  // has typed ahead at the host console (a scripted stream keeps its keys).
+  void flush();
+
+  // The host keyboard has reached its end for good and nothing is left to read.
+  bool input_ended();
 
  private:
-  [[maybe_unused]] Machine& machine_;
+  void fill_from_host();
+
+  Machine* machine_ = nullptr;
+  std::array<std::uint16_t, kBufferKeys> buffer_{};
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+  std::uint8_t pending_scan_ = 0;
+  bool scan_pending_ = false;
 };
 
 }  // namespace pc

@@ -1,0 +1,78 @@
+#include "platform/pc/keyboard.h"
+
+#include "platform/host/console_device.h"
+#include "platform/pc/machine.h"
+
+namespace pc {
+
+std::uint8_t alt_letter_scan(char letter) {
+  // The scan codes of the letter keys, in keyboard order: Q row 10h.., A row 1Eh.., Z row 2Ch..
+  static constexpr std::uint8_t kScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                             0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                             0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  if (letter >= 'a' && letter <= 'z') return kScan[letter - 'a'];
+  if (letter >= 'A' && letter <= 'Z') return kScan[letter - 'A'];
+  return 0;
+}
+
+Keyboard::Keyboard(Machine& m) : machine_(&m) {}
+
+Keyboard::Keyboard() = default;
+
+void Keyboard::press(std::uint16_t key_word) {
+  if (count_ == kBufferKeys) return;
+  buffer_[(head_ + count_) % kBufferKeys] = key_word;
+  ++count_;
+}
+
+void Keyboard::fill_from_host() {
+  if (machine_ == nullptr) return;
+  host::ConsoleDevice* device = machine_->host().console;
+  if (device == nullptr) return;
+  // One key at a time, and only into an empty buffer: keys stay with the host until they are
+  // wanted, so a scripted keyboard's keys are not lost to a flush of type-ahead.
+  std::uint16_t word = 0;
+  if (count_ == 0 && device->read_key(word)) press(word);
+}
+
+bool Keyboard::key_waiting() {
+  if (scan_pending_) return true;
+  fill_from_host();
+  return count_ > 0;
+}
+
+std::uint8_t Keyboard::read_char() {
+  if (scan_pending_) {
+    scan_pending_ = false;
+    return pending_scan_;
+  }
+  fill_from_host();
+  if (count_ == 0) return 0;
+  const std::uint16_t word = buffer_[head_];
+  head_ = (head_ + 1) % kBufferKeys;
+  --count_;
+  const auto ch = static_cast<std::uint8_t>(word & 0xFF);
+  if (ch == 0) {
+    pending_scan_ = static_cast<std::uint8_t>(word >> 8);
+    scan_pending_ = true;
+  }
+  return ch;
+}
+
+void Keyboard::flush() {
+  if (machine_ != nullptr && machine_->host().console != nullptr) {
+    machine_->host().console->discard_typed_keys();
+  }
+  head_ = 0;
+  count_ = 0;
+  scan_pending_ = false;
+  pending_scan_ = 0;
+}
+
+bool Keyboard::input_ended() {
+  if (key_waiting()) return false;
+  if (machine_ == nullptr || machine_->host().console == nullptr) return false;
+  return machine_->host().console->input_ended();
+}
+
+}  // namespace pc
