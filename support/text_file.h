@@ -46,6 +46,10 @@ struct TextFile {
   std::size_t position = 0;  // next character to take from (or put into) the buffer
   std::size_t end = 0;       // valid characters in the buffer while reading
 
+  // A write since the open wrote fewer bytes than the buffer held (disk full or a DOS error,
+  // which the file access layer has reported).
+  bool write_failed = false;
+
   char* buffer() {
     return external != nullptr ? external : owned_large ? owned_large.get() : own_buffer.data();
   }
@@ -55,10 +59,11 @@ struct TextFile {
 // the file first when it is open.
 void assign_text_file(session::Session& s, TextFile& f, std::string_view name);
 
-// Gives the closed file a buffer of size bytes that it keeps (e.g. TextFile::kLogBuffer).
-void set_text_buffer(TextFile& f, std::size_t size);
+// Gives the closed file a buffer of size bytes (at most 65535) that it keeps, e.g.
+// TextFile::kLogBuffer. False, and nothing changed, when the file is open or size is 0.
+bool set_text_buffer(TextFile& f, std::size_t size);
 // Gives the closed file a buffer the caller keeps alive while the file is open.
-void set_text_buffer(TextFile& f, std::span<char> buffer);
+bool set_text_buffer(TextFile& f, std::span<char> buffer);
 
 // Opens for reading (handle_open mode 0). 0, or the DOS error code when no handle was obtained.
 int open_text_read(session::Session& s, TextFile& f);

@@ -1,0 +1,137 @@
+// The checked level: files the session cannot do without. Each failure ends the program through
+// fatal_error with a message that names the file and the numbers involved.
+#include "platform/pc/dos.h"
+#include "session/failure.h"
+#include "session/file_access.h"
+#include "session/file_access_internal.h"
+#include "session/session.h"
+
+namespace session {
+
+namespace detail = file_access_detail;
+
+namespace {
+
+constexpr std::uint16_t kReadRecordCode = 9999;
+constexpr std::uint16_t kWriteRecordCode = 9998;
+
+// $4$ := the name the handle was opened with (or the last file name).
+void fill_name(Session& s, int handle) {
+  if (handle >= FileAccessState::kFirstNamedHandle && handle <= FileAccessState::kLastNamedHandle)
+    s.files.last_name =
+        s.files.handle_names[static_cast<std::size_t>(handle - FileAccessState::kFirstNamedHandle)];
+  s.console.macro_params.macro_text4 = s.files.last_name;
+}
+
+[[noreturn]] void read_failure(Session& s, int handle, std::size_t count, int got) {
+  fill_name(s, handle);
+  s.console.macro_params.macro_word5 = static_cast<std::uint16_t>(count);
+  s.console.macro_params.macro_word6 = static_cast<std::uint16_t>(got);
+  fatal_error(s, "READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$");
+}
+
+[[noreturn]] void write_failure(Session& s, int handle, std::size_t count, int wrote) {
+  fill_name(s, handle);
+  // A DOS error shows as 65535: $5W$ is unsigned.
+  s.console.macro_params.macro_word5 = static_cast<std::uint16_t>(wrote);
+  s.console.macro_params.macro_word6 = static_cast<std::uint16_t>(count);
+  fatal_error(s, "WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
+}
+
+// The number of whole records in the file; the handle is left at the end.
+std::uint32_t record_count(Session& s, int handle, std::uint16_t size) {
+  if (!handle_seek(s, handle, 0, kSeekEnd) || size == 0) return 0;
+  return static_cast<std::uint32_t>(handle_position(s)) / size;
+}
+
+[[noreturn]] void beyond_eof(Session& s, int handle, std::uint16_t index, std::uint32_t records,
+                             std::string_view message) {
+  fill_name(s, handle);
+  s.console.macro_params.macro_word5 = index;
+  s.console.macro_params.macro_word6 = static_cast<std::uint16_t>(records);
+  fatal_error(s, message);
+}
+
+bool lock_busy(std::uint16_t error) {
+  return error == pc::dos_error::kAccessDenied || error == pc::dos_error::kLockViolation ||
+         error == pc::dos_error::kSharingViolation;
+}
+
+// Locks the record's bytes so that another node never reads or writes half of it. A record held
+// by another node is waited for like a locked read: reported, a pause, another attempt. False
+// when it stayed held through every attempt. A host that cannot lock at all goes on unlocked.
+bool lock_record(Session& s, int handle, std::uint32_t offset, std::uint16_t size,
+                 std::string_view word, bool& locked) {
+  locked = false;
+  if (size == 0) return true;
+  for (int attempt = 1; attempt <= s.files.retry_count; ++attempt) {
+    pc::DosResult r = s.machine.dos.lock(static_cast<std::uint16_t>(handle), offset, size);
+    if (r.ok()) {
+      locked = true;
+      return true;
+    }
+    if (!lock_busy(r.error)) return true;
+    s.files.last_error = r.error;
+    detail::report(s, r.error, word);
+  }
+  return false;
+}
+
+void unlock_record(Session& s, int handle, std::uint32_t offset, std::uint16_t size, bool locked) {
+  if (locked) s.machine.dos.unlock(static_cast<std::uint16_t>(handle), offset, size);
+}
+
+}  // namespace
+
+int open_or_fail(Session& s, std::string_view name, int mode, std::uint16_t code) {
+  support::PStr<64> cut = name;
+  int handle = handle_open(s, cut.view(), mode);
+  if (handle == -1) fatal_cant_open(s, code);
+  return handle;
+}
+
+void checked_read(Session& s, int handle, void* buffer, std::size_t count) {
+  s.console.macro_params.macro_long7 = handle_position(s);
+  int got = handle_read(s, handle, buffer, count);
+  if (got < 0 || static_cast<std::size_t>(got) != count) read_failure(s, handle, count, got);
+}
+
+void checked_write(Session& s, int handle, const void* buffer, std::size_t count) {
+  int wrote = handle_write(s, handle, buffer, count);
+  if (s.files.short_write) write_failure(s, handle, count, wrote);
+}
+
+void read_record(Session& s, std::string_view name, std::uint16_t index, void* buffer,
+                 std::uint16_t size) {
+  int handle = open_or_fail(s, name, kOpenRead, kReadRecordCode);
+  std::uint32_t records = record_count(s, handle, size);
+  if (records < index)
+    beyond_eof(s, handle, index, records, "ATTEMPTED READ BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
+  std::uint32_t offset = static_cast<std::uint32_t>(index) * size;
+  bool locked = false;
+  if (!lock_record(s, handle, offset, size, "READ", locked)) {
+    s.console.macro_params.macro_long7 = static_cast<std::int32_t>(offset);
+    read_failure(s, handle, size, -1);
+  }
+  handle_seek_record(s, handle, index, size, kSeekStart);
+  checked_read(s, handle, buffer, size);
+  unlock_record(s, handle, offset, size, locked);
+  handle_close(s, handle);
+}
+
+void write_record(Session& s, std::string_view name, std::uint16_t index, const void* buffer,
+                  std::uint16_t size) {
+  int handle = open_or_fail(s, name, kOpenReadWrite, kWriteRecordCode);
+  std::uint32_t records = record_count(s, handle, size);
+  if (records < index)
+    beyond_eof(s, handle, index, records, "ATTEMPTED WRITE BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
+  std::uint32_t offset = static_cast<std::uint32_t>(index) * size;
+  bool locked = false;
+  if (!lock_record(s, handle, offset, size, "WRITE", locked)) write_failure(s, handle, size, -1);
+  handle_seek_record(s, handle, index, size, kSeekStart);
+  checked_write(s, handle, buffer, size);
+  unlock_record(s, handle, offset, size, locked);
+  handle_close(s, handle);
+}
+
+}  // namespace session

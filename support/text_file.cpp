@@ -1,0 +1,235 @@
+#include "support/text_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "session/file_access.h"
+#include "session/session.h"
+
+namespace support {
+
+namespace {
+
+// A DOS read or write moves at most 65535 bytes, so no buffer is bigger than that.
+constexpr std::size_t kMaxBuffer = 65535;
+
+void reset_buffer(TextFile& f) {
+  f.external = nullptr;
+  f.owned_large.reset();
+  f.buffer_size = TextFile::kDefaultBuffer;
+}
+
+// One DOS read of a whole buffer. A failed read counts as no bytes.
+bool fill(session::Session& s, TextFile& f) {
+  f.position = 0;
+  f.end = 0;
+  if (f.mode != TextMode::reading) return false;
+  int n = session::handle_read(s, f.handle, f.buffer(), f.buffer_size);
+  if (n <= 0) return false;
+  f.end = static_cast<std::size_t>(n);
+  return true;
+}
+
+// Writes what the buffer holds; a short write is kept in write_failed for the caller.
+void empty(session::Session& s, TextFile& f) {
+  if (f.position != 0 && f.handle != -1) {
+    int n = session::handle_write(s, f.handle, f.buffer(), f.position);
+    if (n < 0 || static_cast<std::size_t>(n) != f.position) f.write_failed = true;
+  }
+  f.position = 0;
+  f.end = 0;
+}
+
+// The DOS error code of an open that gave no handle. A name that is empty reaches no DOS call;
+// DOS itself would say the file does not exist.
+int open_error(const session::Session& s) {
+  return s.files.last_error != 0 ? s.files.last_error : session::kErrorFileNotFound;
+}
+
+void opened(TextFile& f, int handle, TextMode mode) {
+  f.handle = handle;
+  f.mode = mode;
+  f.position = 0;
+  f.end = 0;
+  f.write_failed = false;
+}
+
+}  // namespace
+
+void assign_text_file(session::Session& s, TextFile& f, std::string_view name) {
+  if (f.mode != TextMode::closed) text_close(s, f);
+  std::size_t nul = name.find('\0');
+  if (nul != std::string_view::npos) name = name.substr(0, nul);
+  f.name = name;
+  f.handle = -1;
+  f.mode = TextMode::closed;
+  f.position = 0;
+  f.end = 0;
+  f.write_failed = false;
+  reset_buffer(f);
+}
+
+bool set_text_buffer(TextFile& f, std::size_t size) {
+  if (f.mode != TextMode::closed || size == 0) return false;
+  size = std::min(size, kMaxBuffer);
+  reset_buffer(f);
+  if (size > TextFile::kDefaultBuffer) f.owned_large = std::make_unique<char[]>(size);
+  f.buffer_size = size;
+  return true;
+}
+
+bool set_text_buffer(TextFile& f, std::span<char> buffer) {
+  if (f.mode != TextMode::closed || buffer.empty()) return false;
+  reset_buffer(f);
+  f.external = buffer.data();
+  f.buffer_size = std::min(buffer.size(), kMaxBuffer);
+  return true;
+}
+
+int open_text_read(session::Session& s, TextFile& f) {
+  if (f.mode != TextMode::closed) text_close(s, f);
+  int h = session::handle_open(s, f.name.view(), session::kOpenRead);
+  if (h == -1) return open_error(s);
+  opened(f, h, TextMode::reading);
+  return 0;
+}
+
+int open_text_write(session::Session& s, TextFile& f) {
+  if (f.mode != TextMode::closed) text_close(s, f);
+  int h = session::handle_create(s, f.name.view());
+  if (h == -1) return open_error(s);
+  opened(f, h, TextMode::writing);
+  return 0;
+}
+
+int open_text_append(session::Session& s, TextFile& f) {
+  if (f.mode != TextMode::closed) text_close(s, f);
+  int h = -1;
+  if (session::file_exists(s, f.name.view())) {
+    h = session::handle_open(s, f.name.view(), session::kOpenReadWrite);
+    if (h == -1) return open_error(s);
+    session::handle_seek_text_end(s, h);
+  } else {
+    h = session::handle_create(s, f.name.view());
+    if (h == -1) return open_error(s);
+  }
+  opened(f, h, TextMode::writing);
+  return 0;
+}
+
+void text_write(session::Session& s, TextFile& f, std::string_view text) {
+  if (f.mode != TextMode::writing) return;
+  while (!text.empty()) {
+    std::size_t n = std::min(text.size(), f.buffer_size - f.position);
+    std::memcpy(f.buffer() + f.position, text.data(), n);
+    f.position += n;
+    text.remove_prefix(n);
+    if (f.position == f.buffer_size) empty(s, f);
+  }
+}
+
+void text_write_line(session::Session& s, TextFile& f, std::string_view text) {
+  text_write(s, f, text);
+  text_write(s, f, "\r\n");
+}
+
+void text_flush(session::Session& s, TextFile& f) {
+  if (f.mode == TextMode::writing) empty(s, f);
+}
+
+void text_close(session::Session& s, TextFile& f) {
+  if (f.mode == TextMode::closed) return;
+  if (f.mode == TextMode::writing) empty(s, f);
+  session::handle_close(s, f.handle);
+  f.handle = -1;
+  f.mode = TextMode::closed;
+  f.position = 0;
+  f.end = 0;
+}
+
+bool text_eof(session::Session& s, TextFile& f) {
+  if (f.mode != TextMode::reading) return true;
+  if (f.position >= f.end && !fill(s, f)) return true;
+  return f.buffer()[f.position] == kCtrlZ;
+}
+
+std::size_t fast_read_line(session::Session& s, TextFile& f, std::size_t room, char* out) {
+  const std::size_t limit = room == 0 ? 0 : room - 1;
+  std::size_t len = 0;
+  for (;;) {
+    if (f.position >= f.end && !fill(s, f)) break;  // data exhausted
+    char* const buf = f.buffer();
+    const char* p = buf + f.position;
+    const char* const data_end = buf + f.end;
+
+    // The line's end in this buffer, and a Ctrl-Z before it.
+    const char* lf =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(data_end - p)));
+    const char* stop = lf != nullptr ? lf : data_end;
+    const char* z =
+        static_cast<const char*>(std::memchr(p, kCtrlZ, static_cast<std::size_t>(stop - p)));
+    if (z != nullptr) stop = z;
+
+    // Copy the runs between CRs; the character that finds the text full ends the read and is lost.
+    while (p < stop) {
+      const char* cr =
+          static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
+      const char* run_end = cr != nullptr ? cr : stop;
+      std::size_t n = static_cast<std::size_t>(run_end - p);
+      std::size_t free = limit - len;
+      if (n > free) {
+        std::memcpy(out + len, p, free);
+        len += free;
+        f.position = static_cast<std::size_t>(p + free + 1 - buf);
+        return len;
+      }
+      std::memcpy(out + len, p, n);
+      len += n;
+      p = cr != nullptr ? cr + 1 : run_end;
+    }
+
+    if (z != nullptr) {
+      f.position = static_cast<std::size_t>(z + 1 - buf);
+      break;
+    }
+    if (lf != nullptr) {
+      f.position = static_cast<std::size_t>(lf + 1 - buf);
+      return len;
+    }
+    f.position = f.end;
+  }
+  // Ended by Ctrl-Z or by the end of the data.
+  if (len == 0 && limit != 0) {
+    out[0] = kCtrlZ;
+    len = 1;
+  }
+  return len;
+}
+
+std::size_t read_line(session::Session& s, TextFile& f, std::size_t limit, char* out) {
+  std::size_t len = 0;
+  for (;;) {
+    if (f.position >= f.end && !fill(s, f)) return len;
+    char c = f.buffer()[f.position];
+    if (c == kCtrlZ) return len;  // left in place: end of file stays true
+    ++f.position;
+    if (c == '\n') return len;
+    if (c == '\r') {
+      if ((f.position < f.end || fill(s, f)) && f.buffer()[f.position] == '\n') ++f.position;
+      return len;
+    }
+    if (len < limit) out[len++] = c;
+  }
+}
+
+std::int32_t open_file_size(session::Session& s, TextFile& f) {
+  if (f.mode == TextMode::closed || f.handle == -1) return -1;
+  if (!session::handle_seek(s, f.handle, 0, session::kSeekCurrent)) return -1;
+  std::int32_t here = session::handle_position(s);
+  if (!session::handle_seek(s, f.handle, 0, session::kSeekEnd)) return -1;
+  std::int32_t size = session::handle_position(s);
+  if (!session::handle_seek(s, f.handle, here, session::kSeekStart)) return -1;
+  return size;
+}
+
+}  // namespace support
