@@ -1,0 +1,56 @@
+// Everything a test machine stands on: a fake clock, a fake environment and a fresh temporary
+// directory mapped as drive C: (removed again, with all it holds, when the FakeHost goes), seen
+// through the real file system. The current drive is C:, at its root.
+//
+//   host::FakeHost host;
+//   pc::Machine m(host.parts());
+//   session::Session s(m);
+//
+// The serial ports, console and printers of parts() are null; a test sets the ones it needs.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/host/environment.h"
+#include "platform/host/fake_clock.h"
+#include "platform/host/files.h"
+#include "platform/pc/machine.h"
+
+namespace host {
+
+class FakeHost {
+ public:
+  FakeHost();
+  ~FakeHost();
+  FakeHost(const FakeHost&) = delete;
+  FakeHost& operator=(const FakeHost&) = delete;
+
+  FakeClock clock;
+  FakeEnvironment environment;
+
+  // The host directory behind drive C:.
+  const std::string& root() const { return root_; }
+  // The host path of a name below drive C: ("PCB/USERS" -> root + "/PCB/USERS").
+  std::string path(std::string_view relative) const;
+
+  // Test helpers on the host side of drive C: (relative names; directories are made as needed).
+  void write_file(std::string_view relative, std::string_view bytes);
+  std::string read_file(std::string_view relative) const;  // "" when it cannot be read
+  bool exists(std::string_view relative) const;
+  void make_directory(std::string_view relative);
+
+  FileSystem& files() { return *files_; }
+  // Replaces the file system the parts name (for a fault-injecting wrapper around files()).
+  void use_files(FileSystem* fs) { parts_.files = fs; }
+
+  pc::HostParts& parts() { return parts_; }
+
+ private:
+  std::string root_;
+  std::unique_ptr<PosixFileSystem> files_;
+  pc::HostParts parts_;
+};
+
+}  // namespace host

@@ -1,0 +1,186 @@
+// The host's files as DOS sees them: drive letters mapped to host directories, case-insensitive
+// names, DOS sharing modes and region locks on open-file-description locks.
+//
+// Paths. A DOS path (`C:\PCB\USERS`, `\PCB\MAIN`, `PCBOARD.SYS`, `C:FILE`) takes `\` and `/` as
+// separators and ends at its first NUL. A drive letter must be mapped (TALLYSCOPE_DRIVE_<letter>
+// names its host directory); an unmapped drive is "path not found". A path that starts with '/' is
+// a host path. Each component is found case-insensitively (ASCII letters), an exact match first;
+// among several case-insensitive matches the first in byte order wins. `.` and `..` are followed,
+// but `..` never leaves the root of a drive. A new file or directory takes the name's case as
+// given. Wildcards in a name to open are not names: they are "file not found".
+//
+// Current drive and directory. Each mapped drive has its own current directory, at its root at
+// first. At start the current drive is the mapped drive whose host directory holds the process's
+// host working directory (the deepest one, when drives nest), and its current directory is the
+// rest of the working directory's path. When no mapped drive holds it, the working directory is
+// given a drive of its own, the lowest unmapped letter from C: up, with the working directory as
+// its root; so relative names, and names from the root of the current drive, resolve in the host
+// working directory.
+//
+// Sharing. An open or create takes shared open-file-description locks on "share token" bytes far
+// beyond any DOS file position (kShareTokenBase): one byte each for "open with read access", "open
+// with write access", "denies reading" and "denies writing". An opener first takes its own tokens
+// and then looks for the tokens its access and sharing conflict with; finding one, it lets its
+// tokens go and gets a sharing violation. Taking before looking means two openers racing can both
+// be refused, but never both admitted; the retry above settles it. Compatibility mode shares as
+// deny-none does. Because the locks belong to the open file description, two opens in one process
+// see each other as two nodes do, and a process that ends drops its tokens with its descriptions.
+// Creating a file checks its tokens before it truncates anything.
+//
+// Region locks are exclusive open-file-description locks on the bytes named (a host file without
+// write permission can only hold a shared one, which still keeps other openers out, since every
+// read and write first looks for another description's lock on its bytes and is refused with
+// "access denied" when there is one).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/clock.h"
+
+namespace host {
+
+class Environment;
+
+// Errors are DOS error codes: this is the seam DOS stands on (the same values as pc::dos_error).
+namespace file_error {
+inline constexpr std::uint16_t kNone = 0x00;
+inline constexpr std::uint16_t kFileNotFound = 0x02;
+inline constexpr std::uint16_t kPathNotFound = 0x03;
+inline constexpr std::uint16_t kTooManyOpenFiles = 0x04;
+inline constexpr std::uint16_t kAccessDenied = 0x05;
+inline constexpr std::uint16_t kInvalidHandle = 0x06;
+inline constexpr std::uint16_t kInvalidDrive = 0x0F;
+inline constexpr std::uint16_t kCurrentDirectory = 0x10;
+inline constexpr std::uint16_t kNotSameDevice = 0x11;
+inline constexpr std::uint16_t kGeneralFailure = 0x1F;
+inline constexpr std::uint16_t kSharingViolation = 0x20;
+inline constexpr std::uint16_t kLockViolation = 0x21;
+}  // namespace file_error
+
+template <class T>
+struct FileResult {
+  std::uint16_t error = file_error::kNone;
+  T value{};
+  [[nodiscard]] bool ok() const { return error == file_error::kNone; }
+};
+
+enum class Access : std::uint8_t { kRead, kWrite, kReadWrite };
+enum class Sharing : std::uint8_t { kCompatibility, kDenyAll, kDenyWrite, kDenyRead, kDenyNone };
+
+// An open file: an open file description on the host. Values are small non-negative numbers.
+using FileId = int;
+
+struct FileInfo {
+  std::string name;  // the entry's name on the host
+  bool directory = false;
+  bool read_only = false;  // the process may not write it
+  bool hidden = false;     // the host name starts with '.'
+  std::uint64_t size = 0;
+  WallTime modified;  // local time
+};
+
+// Offset of the first share-token byte (see above); the tokens take four bytes from here.
+inline constexpr std::uint64_t kShareTokenBase = 0x7FFFFFFFFFFFFF00ull;
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual FileResult<FileId> open(std::string_view path, Access access, Sharing sharing) = 0;
+  // Creates the file or truncates it (after the sharing check); opened for reading and writing.
+  virtual FileResult<FileId> create(std::string_view path, bool read_only) = 0;
+  // Read or write at a byte offset. A full disk shows as fewer bytes written, not as an error.
+  virtual FileResult<std::uint32_t> read(FileId file, std::uint64_t offset,
+                                         std::span<std::uint8_t> buffer) = 0;
+  virtual FileResult<std::uint32_t> write(FileId file, std::uint64_t offset,
+                                          std::span<const std::uint8_t> data) = 0;
+  virtual std::uint16_t truncate(FileId file, std::uint64_t size) = 0;
+  virtual FileResult<std::uint64_t> size(FileId file) = 0;
+  virtual std::uint16_t close(FileId file) = 0;
+  virtual std::uint16_t lock(FileId file, std::uint64_t offset, std::uint64_t length) = 0;
+  virtual std::uint16_t unlock(FileId file, std::uint64_t offset, std::uint64_t length) = 0;
+  // The drive letter index (0 = A) the file was opened on; -1 for a host path.
+  virtual int drive_of(FileId file) = 0;
+
+  virtual std::uint16_t remove(std::string_view path) = 0;
+  // Refuses an existing target with access denied; across drives: not same device.
+  virtual std::uint16_t rename(std::string_view from, std::string_view to) = 0;
+  virtual std::uint16_t make_directory(std::string_view path) = 0;
+  virtual std::uint16_t remove_directory(std::string_view path) = 0;
+  virtual FileResult<FileInfo> stat(std::string_view path) = 0;
+  // The entries of a directory (without `.` and `..`), in byte order of their names.
+  virtual FileResult<std::vector<FileInfo>> list(std::string_view directory) = 0;
+
+  virtual int current_drive() = 0;  // 0 = A
+  virtual std::uint16_t set_current_drive(int drive) = 0;
+  // The current directory of a drive (0 = A; -1 = the current drive) as DOS shows it: no drive,
+  // no leading backslash, components joined by '\'.
+  virtual FileResult<std::string> current_directory(int drive) = 0;
+  virtual std::uint16_t change_directory(std::string_view path) = 0;
+
+  // The host path a DOS path stands for (the last component as found, or as given when it does
+  // not exist). For messages and tools.
+  virtual FileResult<std::string> host_path(std::string_view path) = 0;
+};
+
+// The drive table: host directory per letter, "" = unmapped.
+struct DriveMap {
+  std::array<std::string, 26> drive;
+};
+
+// Reads TALLYSCOPE_DRIVE_A .. TALLYSCOPE_DRIVE_Z.
+DriveMap drives_from_environment(Environment& env);
+
+// The real file system over POSIX.
+class PosixFileSystem final : public FileSystem {
+ public:
+  // working_directory: the host directory relative names start from ("" = the process's own).
+  explicit PosixFileSystem(const DriveMap& drives, std::string_view working_directory = "");
+  ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+
+  FileResult<FileId> open(std::string_view path, Access access, Sharing sharing) override;
+  FileResult<FileId> create(std::string_view path, bool read_only) override;
+  FileResult<std::uint32_t> read(FileId file, std::uint64_t offset,
+                                 std::span<std::uint8_t> buffer) override;
+  FileResult<std::uint32_t> write(FileId file, std::uint64_t offset,
+                                  std::span<const std::uint8_t> data) override;
+  std::uint16_t truncate(FileId file, std::uint64_t size) override;
+  FileResult<std::uint64_t> size(FileId file) override;
+  std::uint16_t close(FileId file) override;
+  std::uint16_t lock(FileId file, std::uint64_t offset, std::uint64_t length) override;
+  std::uint16_t unlock(FileId file, std::uint64_t offset, std::uint64_t length) override;
+  int drive_of(FileId file) override;
+  std::uint16_t remove(std::string_view path) override;
+  std::uint16_t rename(std::string_view from, std::string_view to) override;
+  std::uint16_t make_directory(std::string_view path) override;
+  std::uint16_t remove_directory(std::string_view path) override;
+  FileResult<FileInfo> stat(std::string_view path) override;
+  FileResult<std::vector<FileInfo>> list(std::string_view directory) override;
+  int current_drive() override;
+  std::uint16_t set_current_drive(int drive) override;
+  FileResult<std::string> current_directory(int drive) override;
+  std::uint16_t change_directory(std::string_view path) override;
+  FileResult<std::string> host_path(std::string_view path) override;
+
+ private:
+  struct Resolved;
+  struct Open;
+  FileResult<Resolved> resolve(std::string_view path) const;
+  bool locate(const std::string& host, int& drive, std::vector<std::string>& components) const;
+  Open* find_open(FileId file);
+
+  std::array<std::string, 26> root_;                      // host directory, "" = unmapped
+  std::array<std::vector<std::string>, 26> current_dir_;  // components below the root
+  int current_drive_ = 2;
+  std::vector<std::unique_ptr<Open>> open_;  // by FileId
+};
+
+}  // namespace host
