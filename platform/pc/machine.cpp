@@ -1,8 +1,28 @@
 #include "platform/pc/machine.h"
 
+#include <array>
+
 #include "platform/host/clock.h"
+#include "platform/host/console_device.h"
+#include "platform/host/line.h"
 
 namespace pc {
+
+namespace {
+
+// How long one time slice may wait for the host. Short enough for the door's one-second checks
+// and the caller's keys to feel immediate; long enough that an idle door costs next to nothing.
+constexpr int kSliceMs = 5;
+
+// Between time slices the host lines are asked for I/O at most this often, so that a busy loop
+// of port accesses does not turn into a flood of system calls.
+constexpr std::int64_t kPumpIntervalMs = 1;
+
+// Bounds the interrupts delivered in one service pass; each is a new edge, so this only guards
+// against a handler that keeps re-raising its own request.
+constexpr int kMaxDeliveries = 64;
+
+}  // namespace
 
 Machine::Machine(const HostParts& parts)
     : cpu(*this),
@@ -12,12 +32,65 @@ Machine::Machine(const HostParts& parts)
       keyboard(*this),
       serial(*this),
       printer(*this),
-      host_(parts) {}
+      host_(parts) {
+  for (int i = 0; i < Serial::kPorts; ++i) {
+    host::LineDevice* line = host_.com[static_cast<std::size_t>(i)];
+    if (line == nullptr) continue;
+    const std::uint16_t base = line->wiring.base != 0 ? line->wiring.base : Serial::usual_base(i);
+    std::uint8_t irq = line->wiring.irq != 0 ? line->wiring.irq : Serial::usual_irq(i);
+    if (irq == 0) irq = 0xFF;  // on no request line of the first controller
+    serial.wire(i, *line, base, irq);
+  }
+}
 
-void Machine::service_interrupts() {}
+void Machine::pump_lines() {
+  for (int i = 0; i < Serial::kPorts; ++i) {
+    if (Uart* u = serial.com(i)) u->line().pump();
+  }
+  if (host_.clock != nullptr) last_pump_ms_ = host_.clock->monotonic_ms();
+}
+
+void Machine::deliver_interrupts() {
+  for (int n = 0; n < kMaxDeliveries; ++n) {
+    pic.set_request_lines(serial.request_lines());
+    if (!cpu.interrupts_enabled()) return;
+    std::uint8_t vector = 0;
+    if (!pic.acknowledge(vector)) return;
+    cpu.run_interrupt(vector);
+  }
+}
+
+void Machine::service_interrupts() {
+  if (servicing_) return;
+  servicing_ = true;
+  if (host_.clock != nullptr && host_.clock->monotonic_ms() - last_pump_ms_ >= kPumpIntervalMs) {
+    pump_lines();
+  }
+  serial.transfer_all();
+  deliver_interrupts();
+  servicing_ = false;
+}
 
 void Machine::give_up_time_slice() {
-  if (host_.clock != nullptr) host_.clock->idle({}, 5);
+  std::array<int, Serial::kPorts + 1> fds{};
+  std::size_t count = 0;
+  bool ready = false;
+  for (int i = 0; i < Serial::kPorts; ++i) {
+    Uart* u = serial.com(i);
+    if (u == nullptr) continue;
+    // Bytes already taken in from the host and not yet in the UART: no reason to wait.
+    if (u->line().available() > 0 && u->has_room()) ready = true;
+    const int fd = u->line().wait_fd();
+    if (fd >= 0) fds[count++] = fd;
+  }
+  if (host_.console != nullptr) {
+    const int fd = host_.console->wait_fd();
+    if (fd >= 0) fds[count++] = fd;
+  }
+  if (host_.clock != nullptr) {
+    host_.clock->idle(std::span<const int>(fds.data(), count), ready ? 0 : kSliceMs);
+  }
+  if (!servicing_) pump_lines();
   service_interrupts();
 }
 

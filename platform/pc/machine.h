@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "platform/pc/cpu.h"
 #include "platform/pc/dos.h"
@@ -28,9 +29,9 @@ struct HostParts {
   host::Clock* clock = nullptr;
   host::FileSystem* files = nullptr;
   host::Environment* environment = nullptr;
-  std::array<host::LineDevice*, 8> com{};   // COM1..COM8
-  host::ConsoleDevice* console = nullptr;   // the sysop's screen and keyboard
-  std::array<host::LineDevice*, 3> lpt{};   // LPT1..LPT3 (write side only)
+  std::array<host::LineDevice*, 8> com{};  // COM1..COM8
+  host::ConsoleDevice* console = nullptr;  // the sysop's screen and keyboard
+  std::array<host::LineDevice*, 3> lpt{};  // LPT1..LPT3 (write side only)
 };
 
 class Machine {
@@ -58,7 +59,12 @@ class Machine {
   Printer printer;  // INT 17h
 
  private:
+  void pump_lines();
+  void deliver_interrupts();
+
   HostParts host_;
+  bool servicing_ = false;          // service_interrupts is running (handlers do port I/O)
+  std::int64_t last_pump_ms_ = -1;  // when the host lines were last asked for I/O
 };
 
 }  // namespace pc

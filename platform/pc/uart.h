@@ -83,6 +83,8 @@ class Uart {
   [[nodiscard]] bool fifo_enabled() const { return fifo_enabled_; }
   [[nodiscard]] std::size_t receive_trigger() const { return trigger_; }
   [[nodiscard]] std::size_t received_waiting() const { return rx_.size(); }
+  // The receive buffer has room for another byte from the host.
+  [[nodiscard]] bool has_room() const { return rx_.size() < (fifo_enabled_ ? kFifoSize : 1); }
   [[nodiscard]] std::uint16_t divisor() const { return divisor_; }
 
   // The next byte received is taken with these line status error bits (overrun, parity, framing,

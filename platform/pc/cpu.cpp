@@ -1,0 +1,85 @@
+#include "platform/pc/cpu.h"
+
+#include "platform/pc/machine.h"
+
+namespace pc {
+
+void Cpu::sti() {
+  interrupts_enabled_ = true;
+  machine_.service_interrupts();
+}
+
+std::uint8_t Cpu::in(std::uint16_t port) {
+  std::uint8_t value = 0xFF;
+  if (port == Pic::kCommandPort || port == Pic::kMaskPort) {
+    value = machine_.pic.read(port);
+  } else if (Uart* uart = machine_.serial.uart_at(port)) {
+    value = uart->read(static_cast<std::uint8_t>(port - uart->base()));
+  }
+  machine_.service_interrupts();
+  return value;
+}
+
+void Cpu::out(std::uint16_t port, std::uint8_t value) {
+  if (port == Pic::kCommandPort || port == Pic::kMaskPort) {
+    machine_.pic.write(port, value);
+  } else if (Uart* uart = machine_.serial.uart_at(port)) {
+    uart->write(static_cast<std::uint8_t>(port - uart->base()), value);
+  }
+  machine_.service_interrupts();
+}
+
+void Cpu::run_interrupt(std::uint8_t vector) {
+  const bool was_enabled = interrupts_enabled_;
+  interrupts_enabled_ = false;
+  if (!machine_.dos.raise_interrupt(vector)) {
+    // The BIOS's default handler: acknowledge and return.
+    machine_.pic.write(Pic::kCommandPort, Pic::kEndOfInterrupt);
+  }
+  interrupts_enabled_ = was_enabled;
+}
+
+std::uint8_t Pic::read(std::uint16_t port) const {
+  return port == kMaskPort ? mask_ : requests_;
+}
+
+void Pic::write(std::uint16_t port, std::uint8_t value) {
+  if (port == kMaskPort) {
+    mask_ = value;
+    return;
+  }
+  // Non-specific end of interrupt: the highest-priority (lowest-numbered) level in service ends.
+  if (value == kEndOfInterrupt) {
+    ++eoi_count_;
+    for (int irq = 0; irq < 8; ++irq) {
+      const auto bit = static_cast<std::uint8_t>(1u << irq);
+      if ((in_service_ & bit) != 0) {
+        in_service_ = static_cast<std::uint8_t>(in_service_ & ~bit);
+        break;
+      }
+    }
+  }
+}
+
+void Pic::set_request_lines(std::uint8_t levels) {
+  // Edge-triggered, as the PC programs it: a request is latched when a line rises.
+  requests_ = static_cast<std::uint8_t>(requests_ | (levels & ~levels_));
+  levels_ = levels;
+}
+
+bool Pic::acknowledge(std::uint8_t& vector) {
+  for (int irq = 0; irq < 8; ++irq) {
+    const auto bit = static_cast<std::uint8_t>(1u << irq);
+    // A level in service blocks itself and every lower-priority level.
+    if ((in_service_ & bit) != 0) return false;
+    if ((requests_ & bit) != 0 && (mask_ & bit) == 0) {
+      requests_ = static_cast<std::uint8_t>(requests_ & ~bit);
+      in_service_ = static_cast<std::uint8_t>(in_service_ | bit);
+      vector = static_cast<std::uint8_t>(kFirstVector + irq);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace pc

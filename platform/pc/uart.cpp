@@ -1,0 +1,286 @@
+#include "platform/pc/uart.h"
+
+#include <array>
+
+#include "platform/host/clock.h"
+#include "platform/host/line.h"
+#include "platform/pc/machine.h"
+
+namespace pc {
+
+using namespace uart_bits;
+
+namespace {
+
+// COM1..COM8 as the door's port table places them; COM5 and COM6 have no usual place.
+constexpr std::array<std::uint16_t, Serial::kPorts> kUsualBase = {0x3F8, 0x2F8, 0x3E8, 0x2E8,
+                                                                  0,     0,     0x2E8, 0x3E8};
+constexpr std::array<std::uint8_t, Serial::kPorts> kUsualIrq = {4, 3, 4, 3, 0, 0, 5, 5};
+
+constexpr std::uint8_t kBiosTimeout = 0x80;
+constexpr std::int64_t kBiosSendWaitMs = 1000;
+
+std::int64_t now_ms(Machine& m) {
+  return m.host().clock != nullptr ? m.host().clock->monotonic_ms() : 0;
+}
+
+}  // namespace
+
+Uart::Uart(Machine& m, host::LineDevice& line, std::uint16_t base, std::uint8_t irq, UartKind kind)
+    : machine_(m), line_(line), base_(base), irq_(irq), kind_(kind) {
+  msr_last_ = modem_status_now();
+}
+
+bool Uart::stalled() {
+  if (!thr_full_ || stalled_since_ < 0) return false;
+  return now_ms(machine_) - stalled_since_ >= kStallLimitMs;
+}
+
+std::uint8_t Uart::modem_status_now() {
+  std::uint8_t msr = kMsrDsr;
+  if (line_.cts()) msr |= kMsrCts;
+  if (line_.carrier() && !stalled()) msr |= kMsrDcd;
+  return msr;
+}
+
+void Uart::try_send() {
+  if (!thr_full_) return;
+  if (line_.write(std::span<const std::uint8_t>(&thr_, 1)) == 1) {
+    thr_full_ = false;
+    thre_pending_ = true;
+    stalled_since_ = -1;
+  } else if (stalled_since_ < 0) {
+    stalled_since_ = now_ms(machine_);
+  }
+}
+
+void Uart::transfer() {
+  try_send();
+  const std::size_t room = (fifo_enabled_ ? kFifoSize : 1) - std::min(rx_.size(), kFifoSize);
+  if (room > 0 && line_.available() > 0) {
+    std::array<std::uint8_t, kFifoSize> buf{};
+    const std::size_t n = line_.read(std::span<std::uint8_t>(buf.data(), room));
+    for (std::size_t i = 0; i < n; ++i) {
+      rx_.push_back({buf[i], next_error_});
+      next_error_ = 0;
+    }
+  }
+  const std::uint8_t now = modem_status_now();
+  const std::uint8_t changed = static_cast<std::uint8_t>(now ^ msr_last_);
+  if ((changed & kMsrCts) != 0) msr_delta_ |= kMsrDeltaCts;
+  if ((changed & kMsrDsr) != 0) msr_delta_ |= kMsrDeltaDsr;
+  if ((changed & kMsrDcd) != 0) msr_delta_ |= kMsrDeltaDcd;
+  msr_last_ = now;
+}
+
+std::uint8_t Uart::interrupt_id() const {
+  const std::uint8_t fifo_bits = fifo_enabled_ ? kIirFifos : 0;
+  const bool errors = lsr_errors_ != 0 || (!rx_.empty() && rx_.front().errors != 0);
+  std::uint8_t id = kIirNonePending;
+  if ((ier_ & kIerLineStatus) != 0 && errors) {
+    id = kIirLineStatus;
+  } else if ((ier_ & kIerReceive) != 0 && !rx_.empty()) {
+    // Below the trigger level the 16550 reports the character time-out instead.
+    id = fifo_enabled_ && rx_.size() < trigger_ ? kIirTimeout : kIirReceived;
+  } else if ((ier_ & kIerTransmit) != 0 && thre_pending_) {
+    id = kIirTransmitEmpty;
+  } else if ((ier_ & kIerModemStatus) != 0 && msr_delta_ != 0) {
+    id = kIirModemStatus;
+  }
+  return static_cast<std::uint8_t>(id | fifo_bits);
+}
+
+bool Uart::interrupt_line() const {
+  return (mcr_ & kMcrOut2) != 0 && (interrupt_id() & kIirNonePending) == 0;
+}
+
+std::uint8_t Uart::read(std::uint8_t offset) {
+  const bool dlab = (lcr_ & kLcrDivisorLatch) != 0;
+  switch (offset & 7) {
+    case kData: {
+      if (dlab) return static_cast<std::uint8_t>(divisor_ & 0xFF);
+      if (rx_.empty()) return 0;
+      const Received r = rx_.front();
+      rx_.pop_front();
+      lsr_errors_ |= r.errors;
+      return r.byte;
+    }
+    case kInterruptEnable:
+      return dlab ? static_cast<std::uint8_t>(divisor_ >> 8) : ier_;
+    case kInterruptId: {
+      const std::uint8_t id = interrupt_id();
+      // Reading the identification that names the empty transmitter acknowledges it.
+      if ((id & 0x0F) == kIirTransmitEmpty) thre_pending_ = false;
+      return id;
+    }
+    case kLineControl:
+      return lcr_;
+    case kModemControl:
+      return mcr_;
+    case kLineStatus: {
+      std::uint8_t lsr = lsr_errors_;
+      lsr_errors_ = 0;
+      if (!rx_.empty()) {
+        lsr |= kLsrDataReady;
+        lsr |= rx_.front().errors;
+        rx_.front().errors = 0;
+      }
+      if (!thr_full_) lsr |= kLsrTransmitEmpty | kLsrIdle;
+      return lsr;
+    }
+    case kModemStatus: {
+      transfer();
+      const auto msr = static_cast<std::uint8_t>(msr_last_ | msr_delta_);
+      msr_delta_ = 0;
+      return msr;
+    }
+    default:
+      return scratch_;
+  }
+}
+
+void Uart::set_modem_control(std::uint8_t value) {
+  const std::uint8_t changed = static_cast<std::uint8_t>(value ^ mcr_);
+  mcr_ = value;
+  if ((changed & kMcrDtr) != 0) line_.set_dtr((value & kMcrDtr) != 0);
+  if ((changed & kMcrRts) != 0) line_.set_rts((value & kMcrRts) != 0);
+}
+
+void Uart::write(std::uint8_t offset, std::uint8_t value) {
+  const bool dlab = (lcr_ & kLcrDivisorLatch) != 0;
+  switch (offset & 7) {
+    case kData:
+      if (dlab) {
+        divisor_ = static_cast<std::uint16_t>((divisor_ & 0xFF00) | value);
+        return;
+      }
+      thr_ = value;
+      thr_full_ = true;
+      thre_pending_ = false;
+      try_send();
+      return;
+    case kInterruptEnable: {
+      if (dlab) {
+        divisor_ = static_cast<std::uint16_t>((divisor_ & 0x00FF) | (value << 8));
+        return;
+      }
+      const std::uint8_t old = ier_;
+      ier_ = static_cast<std::uint8_t>(value & 0x0F);
+      // Enabling the transmit interrupt with the holding register empty raises it at once.
+      if ((old & kIerTransmit) == 0 && (ier_ & kIerTransmit) != 0 && !thr_full_) {
+        thre_pending_ = true;
+      }
+      return;
+    }
+    case kFifoControl:
+      if (kind_ == UartKind::k8250) return;
+      fifo_enabled_ = (value & kFcrEnable) != 0;
+      if ((value & kFcrClearReceive) != 0) rx_.clear();
+      if (fifo_enabled_) {
+        static constexpr std::array<std::size_t, 4> kTrigger = {1, 4, 8, 14};
+        trigger_ = kTrigger[value >> 6];
+      } else {
+        trigger_ = 1;
+      }
+      return;
+    case kLineControl:
+      lcr_ = value;
+      return;
+    case kModemControl:
+      set_modem_control(static_cast<std::uint8_t>(value & 0x1F));
+      return;
+    case kScratch:
+      scratch_ = value;
+      return;
+    default:
+      return;  // the status registers are read-only
+  }
+}
+
+void Serial::wire(int com_index, host::LineDevice& line, std::uint16_t base, std::uint8_t irq,
+                  UartKind kind) {
+  if (com_index < 0 || com_index >= kPorts) return;
+  uarts_[static_cast<std::size_t>(com_index)] =
+      std::make_unique<Uart>(machine_, line, base, irq, kind);
+}
+
+std::uint16_t Serial::usual_base(int com_index) {
+  return com_index >= 0 && com_index < kPorts ? kUsualBase[static_cast<std::size_t>(com_index)] : 0;
+}
+
+std::uint8_t Serial::usual_irq(int com_index) {
+  return com_index >= 0 && com_index < kPorts ? kUsualIrq[static_cast<std::size_t>(com_index)] : 0;
+}
+
+Uart* Serial::com(int com_index) {
+  if (com_index < 0 || com_index >= kPorts) return nullptr;
+  return uarts_[static_cast<std::size_t>(com_index)].get();
+}
+
+Uart* Serial::uart_at(std::uint16_t port) {
+  for (auto& u : uarts_) {
+    if (u && u->base() != 0 && port >= u->base() && port < u->base() + 8) return u.get();
+  }
+  return nullptr;
+}
+
+std::uint8_t Serial::request_lines() const {
+  std::uint8_t lines = 0;
+  for (const auto& u : uarts_) {
+    if (u && u->irq() < 8 && u->interrupt_line()) {
+      lines = static_cast<std::uint8_t>(lines | (1u << u->irq()));
+    }
+  }
+  return lines;
+}
+
+void Serial::transfer_all() {
+  for (auto& u : uarts_) {
+    if (u) u->transfer();
+  }
+}
+
+Int14Result Serial::int14(std::uint8_t ah, std::uint8_t al, std::uint16_t dx) {
+  Uart* u = dx < kPorts ? com(dx) : nullptr;
+  if (u == nullptr) return {kBiosTimeout, 0};
+  Int14Result r;
+  switch (ah) {
+    case 0x01: {
+      u->transfer();
+      const std::int64_t start = now_ms(machine_);
+      while ((u->read(kLineStatus) & kLsrTransmitEmpty) == 0 &&
+             now_ms(machine_) - start < kBiosSendWaitMs) {
+        machine_.give_up_time_slice();
+      }
+      std::uint8_t lsr = u->read(kLineStatus);
+      if ((lsr & kLsrTransmitEmpty) == 0) {
+        r.ah = static_cast<std::uint8_t>(lsr | kBiosTimeout);
+      } else {
+        u->write(kData, al);
+        r.ah = u->read(kLineStatus);
+      }
+      r.al = al;
+      break;
+    }
+    case 0x02: {
+      u->transfer();
+      const std::uint8_t lsr = u->read(kLineStatus);
+      if ((lsr & kLsrDataReady) != 0) {
+        r.al = u->read(kData);
+        r.ah = static_cast<std::uint8_t>(lsr & kLsrErrors);
+      } else {
+        r.ah = static_cast<std::uint8_t>(lsr | kBiosTimeout);
+      }
+      break;
+    }
+    default:  // 00h (initialise: the host keeps its settings) and 03h (status)
+      u->transfer();
+      r.ah = u->read(kLineStatus);
+      r.al = u->read(kModemStatus);
+      break;
+  }
+  machine_.service_interrupts();
+  return r;
+}
+
+}  // namespace pc
