@@ -1,0 +1,88 @@
+// The paged results of a text scan, and the yes/no question that turns the pages.
+#include <string>
+
+#include "console/input.h"
+#include "console/macros.h"
+#include "console/output.h"
+#include "door/hit_files.h"
+#include "door/screens.h"
+#include "session/session.h"
+#include "session/session_end.h"
+#include "support/case.h"
+#include "support/fields.h"
+#include "support/number_text.h"
+#include "support/system.h"
+#include "support/text_file.h"
+
+namespace door {
+namespace {
+
+constexpr std::string_view kHighlightOn = "@X70";
+constexpr std::string_view kHighlightOff = "@X0A";
+constexpr std::size_t kResultLineMax = 80;
+
+void page_head(session::Session& s) {
+  console::clear_screen(s);
+  s.console.line_count = 1;
+  console::newline(s);
+  console::displn(s,
+                  "$YELLOW$Number of Hits: $WHITE$" + support::long_text(s.door.hit_count).str());
+  console::displn(s, kListHeading);
+  console::displn(s, list_rule());
+}
+
+}  // namespace
+
+support::Str255 zippy_highlight(std::string_view line, std::string_view text) {
+  // The line is made literal first and searched in that form, so the highlight codes are the
+  // only codes in the result and the search can never land inside one of them.
+  const support::Str255 shown = console::literal_text(line);
+  const support::Str255 wanted = console::literal_text(text);
+  const int found = support::find_text(wanted, shown);
+  const std::size_t start = found > 0 ? static_cast<std::size_t>(found - 1) : 0;
+  const std::size_t stop = std::min(shown.size(), start + wanted.size());
+  const std::string_view v = shown.view();
+  support::Str255 result(v.substr(0, start));
+  result += kHighlightOn;
+  result += v.substr(start, stop - start);
+  result += kHighlightOff;
+  result += v.substr(stop);
+  return result;
+}
+
+void show_zippy_results(session::Session& s) {
+  if (s.door.hit_count > 0) close_hit_list(s);
+  support::TextFile list;
+  support::assign_text_file(s, list, kHitListName);
+  support::set_text_buffer(list, kHitListBuffer);
+  const int opened = support::open_text_read(s, list);
+  if (opened != 0) door_file_failure(s, opened, kHitListName);
+
+  page_head(s);
+  support::PStr<kResultLineMax> line;
+  for (;;) {
+    if (support::text_eof(s, list)) {
+      support::text_close(s, list);
+      return;
+    }
+    if (s.state.session_over) session::door_exit(s);
+    support::read_line(s, list, line);
+    console::displn(s, "$GREEN$" + zippy_highlight(line, s.door.zippy_text).str());
+    if (s.user.page_length() > s.console.line_count) continue;
+    support::flush_local_keys(s);
+    if (!ask_yes_no(s, "Display more records @FIRST@?")) {
+      support::text_close(s, list);
+      return;
+    }
+    page_head(s);
+  }
+}
+
+bool ask_yes_no(session::Session& s, std::string_view question) {
+  console::disp(s, "$YELLOW$" + std::string(question) + " $GREEN$(enter)=" + "yes" + "? ");
+  support::Str255 answer;
+  console::get_input(s, answer, 1);
+  return answer.empty() || support::upper_copy(answer) == "Y";
+}
+
+}  // namespace door
