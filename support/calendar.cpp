@@ -10,8 +10,10 @@ namespace {
 // fall below the pivot (which with 1900 never happens).
 constexpr int kCenturyPivot = 1900;
 
+// Only 0 to 99 are two-digit years: a negative year is the error value of a date reading and
+// must stay invalid rather than become a year of the 1800s.
 constexpr int full_year(int year) {
-  if (year >= 100) return year;
+  if (year < 0 || year >= 100) return year;
   const int y = 1900 + year;
   return y < kCenturyPivot ? y + 100 : y;
 }

@@ -1,0 +1,81 @@
+#include "support/fields.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace support {
+namespace {
+
+struct FieldCase {
+  int n;
+  std::string_view text;
+  std::string_view delimiters;
+  std::string_view expected;
+};
+
+TEST(GetField, RunsOfDelimitersCountAsOneAndNothingIsTrimmed) {
+  const FieldCase cases[] = {
+      {2, ",,a,,b,", ",", "b"},   {1, ",,a,,b,", ",", "a"},
+      {3, ",,a,,b,", ",", ""},    {1, " a , b", ",", " a "},
+      {2, " a , b", ",", " b"},   {2, "a;b,c", ",;", "b"},
+      {3, "a;;,;b,c", ",;", "c"}, {1, "abc", "", "abc"},
+      {2, "abc", "", ""},         {0, "a,b", ",", ""},
+      {-1, "a,b", ",", ""},       {1, "", ",", ""},
+      {1, ",,,", ",", ""},        {5, "01-15-92,10:00,U,JOHN SMITH,FOO.ZIP,1234", ",", "FOO.ZIP"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(get_field(c.n, c.text, c.delimiters).view(), c.expected)
+        << c.n << " of [" << c.text << "]";
+  }
+}
+
+TEST(GetField, LongFieldIsCutTo255) {
+  const std::string text = "x," + std::string(300, 'a') + ",y";
+  EXPECT_EQ(get_field(2, text, ",").view(), std::string(255, 'a'));
+  EXPECT_EQ(get_field(3, text, ",").view(), "y");
+}
+
+TEST(GetField, DelimitersAreComparedAsBytes) {
+  const std::string text =
+      "a\xC4"
+      "b\xC4\xC4"
+      "c";
+  EXPECT_EQ(get_field(3, text, "\xC4").view(), "c");
+}
+
+TEST(FindText, ComparesExactlyAndCountsFromOne) {
+  struct Case {
+    std::string_view needle, text;
+    int expected;
+  } cases[] = {
+      {"SMITH", "JOHN Smith", 0},
+      {"Smith", "JOHN Smith", 6},
+      {"b", "abcb", 2},
+      {"", "abc", 1},
+      {"a", "", 0},
+      {"abc", "ab", 0},
+      {"abc", "abc", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(find_text(c.needle, c.text), c.expected) << c.needle << " in " << c.text;
+  }
+}
+
+TEST(CharPos, FirstPositionOrZero) {
+  EXPECT_EQ(char_pos('c', "abcc"), 3);
+  EXPECT_EQ(char_pos('x', "abc"), 0);
+  EXPECT_EQ(char_pos('a', ""), 0);
+}
+
+TEST(HasWildcards, LooksAtFirst128Characters) {
+  EXPECT_TRUE(has_wildcards("FOO*.ZIP"));
+  EXPECT_TRUE(has_wildcards("F?O"));
+  EXPECT_FALSE(has_wildcards("FOO.ZIP"));
+  EXPECT_FALSE(has_wildcards(""));
+  EXPECT_TRUE(has_wildcards(std::string(127, 'a') + "*"));
+  EXPECT_FALSE(has_wildcards(std::string(128, 'a') + "*"));
+}
+
+}  // namespace
+}  // namespace support
