@@ -5,16 +5,6 @@
 
 namespace pc {
 
-std::uint8_t alt_letter_scan(char letter) {
-  // The scan codes of the letter keys, in keyboard order: Q row 10h.., A row 1Eh.., Z row 2Ch..
-  static constexpr std::uint8_t kScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                             0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                             0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (letter >= 'a' && letter <= 'z') return kScan[letter - 'a'];
-  if (letter >= 'A' && letter <= 'Z') return kScan[letter - 'A'];
-  return 0;
-}
-
 Keyboard::Keyboard(Machine& m) : machine_(&m) {}
 
 Keyboard::Keyboard() = default;

@@ -39,7 +39,15 @@ constexpr std::uint16_t char_key(std::uint8_t ch) {
   return ch;
 }
 // The scan code an Alt-letter key has (Alt-A 0x1E ...), 0 for anything but a letter.
-std::uint8_t alt_letter_scan(char letter);
+constexpr std::uint8_t alt_letter_scan(char letter) {
+  // The scan codes of the letter keys A..Z: rows Q (10h..), A (1Eh..) and Z (2Ch..).
+  constexpr std::uint8_t kScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                      0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                      0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  if (letter >= 'a' && letter <= 'z') return kScan[letter - 'a'];
+  if (letter >= 'A' && letter <= 'Z') return kScan[letter - 'A'];
+  return 0;
+}
 
 class Keyboard {
  public:
