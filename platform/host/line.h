@@ -41,6 +41,9 @@ class LineDevice {
   // hang-up signal from the host are a lost carrier.
   virtual bool carrier() = 0;
   virtual bool cts() = 0;
+  // Data set ready: something that can answer is on the line (a powered modem, a connection not
+  // yet ended), carrier or not.
+  virtual bool dsr() = 0;
 
   // Modem control. Lowering DTR hangs up a modem on a tty; on a socket it ends the connection.
   virtual void set_dtr(bool on) = 0;

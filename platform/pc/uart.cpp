@@ -37,7 +37,8 @@ bool Uart::stalled() {
 }
 
 std::uint8_t Uart::modem_status_now() {
-  std::uint8_t msr = kMsrDsr;
+  std::uint8_t msr = 0;
+  if (line_.dsr()) msr |= kMsrDsr;
   if (line_.cts()) msr |= kMsrCts;
   if (line_.carrier() && !stalled()) msr |= kMsrDcd;
   return msr;

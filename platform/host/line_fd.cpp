@@ -1,0 +1,228 @@
+#include "platform/host/line_fd.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+namespace host {
+
+namespace {
+
+// Writes to something that is not a socket go in pieces no larger than a pipe takes at once, so
+// a descriptor that polled writable does not block.
+constexpr std::size_t kStreamChunk = 512;
+
+// Output is pushed to the host once this much waits, between the machine's regular pumps.
+constexpr std::size_t kEagerFlush = 2048;
+
+bool poll_one(int fd, short events, int timeout_ms) {
+  pollfd p{fd, events, 0};
+  const int r = ::poll(&p, 1, timeout_ms);
+  return r > 0 && (p.revents & (events | POLLHUP | POLLERR)) != 0;
+}
+
+void make_raw(termios& t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | HUPCL);
+  t.c_cflag |= static_cast<tcflag_t>(CS8 | CREAD | CLOCAL);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+}  // namespace
+
+FdLine::FdLine(int read_fd, int write_fd, Kind kind, bool owns_fds)
+    : read_fd_(read_fd), write_fd_(write_fd), kind_(kind), owns_(owns_fds) {
+  in_.reserve(kInputCapacity);
+  if (kind_ != Kind::tty && ::isatty(read_fd_) == 1) kind_ = Kind::tty;
+  if (kind_ == Kind::tty) {
+    auto t = std::make_unique<termios>();
+    if (::tcgetattr(read_fd_, t.get()) == 0) {
+      termios raw = *t;
+      make_raw(raw);
+      ::tcsetattr(read_fd_, TCSANOW, &raw);
+      saved_termios_ = std::move(t);
+    }
+    int lines = 0;
+    modem_lines_ = ::ioctl(read_fd_, TIOCMGET, &lines) == 0;
+    if (modem_lines_) {
+      int on = TIOCM_DTR | TIOCM_RTS;
+      ::ioctl(read_fd_, TIOCMBIS, &on);
+    }
+    refresh_modem_lines();
+  }
+}
+
+FdLine::~FdLine() {
+  if (!lost_) flush(2000);
+  if (saved_termios_) ::tcsetattr(read_fd_, TCSANOW, saved_termios_.get());
+  if (owns_) {
+    ::close(read_fd_);
+    if (write_fd_ != read_fd_) ::close(write_fd_);
+  }
+}
+
+void FdLine::lose() {
+  lost_ = true;
+  out_.clear();
+  out_pos_ = 0;
+}
+
+void FdLine::take_in() {
+  if (lost_) return;
+  // Keep what is unread at the front, then fill the rest.
+  if (in_pos_ > 0) {
+    in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(in_pos_));
+    in_pos_ = 0;
+  }
+  const std::size_t room = kInputCapacity - in_.size();
+  if (room == 0) return;
+  std::uint8_t buf[kInputCapacity];
+  ssize_t n = 0;
+  if (kind_ == Kind::socket) {
+    n = ::recv(read_fd_, buf, room, MSG_DONTWAIT);
+  } else {
+    if (!poll_one(read_fd_, POLLIN, 0)) return;
+    n = ::read(read_fd_, buf, room);
+  }
+  if (n > 0) {
+    in_.insert(in_.end(), buf, buf + n);
+  } else if (n == 0) {
+    lose();  // end of input: the caller is gone
+  } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+    lose();
+  }
+}
+
+bool FdLine::send_some() {
+  if (lost_ || out_pos_ >= out_.size()) return false;
+  const std::size_t left = out_.size() - out_pos_;
+  ssize_t n = 0;
+  if (kind_ == Kind::socket) {
+    n = ::send(write_fd_, out_.data() + out_pos_, left, MSG_DONTWAIT | MSG_NOSIGNAL);
+  } else {
+    if (!poll_one(write_fd_, POLLOUT, 0)) return false;
+    n = ::write(write_fd_, out_.data() + out_pos_, std::min(left, kStreamChunk));
+  }
+  if (n > 0) {
+    out_pos_ += static_cast<std::size_t>(n);
+    if (out_pos_ == out_.size()) {
+      out_.clear();
+      out_pos_ = 0;
+    }
+    return true;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
+  lose();  // a broken pipe or a reset connection
+  return false;
+}
+
+void FdLine::refresh_modem_lines() {
+  if (!modem_lines_ || lost_) return;
+  int lines = 0;
+  if (::ioctl(read_fd_, TIOCMGET, &lines) != 0) return;
+  dcd_ = (lines & TIOCM_CAR) != 0;
+  cts_ = (lines & TIOCM_CTS) != 0;
+  dsr_ = (lines & TIOCM_DSR) != 0;
+}
+
+void FdLine::pump() {
+  while (send_some()) {
+  }
+  take_in();
+  refresh_modem_lines();
+}
+
+std::size_t FdLine::read(std::span<std::uint8_t> out) {
+  const std::size_t n = std::min(out.size(), available());
+  std::copy_n(in_.begin() + static_cast<std::ptrdiff_t>(in_pos_), n, out.begin());
+  in_pos_ += n;
+  if (in_pos_ == in_.size()) {
+    in_.clear();
+    in_pos_ = 0;
+  }
+  return n;
+}
+
+std::size_t FdLine::write(std::span<const std::uint8_t> bytes) {
+  if (lost_ || hangup_signalled()) return bytes.size();
+  if (out_pos_ > 0 && out_.size() + bytes.size() > kOutputCapacity) {
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(out_pos_));
+    out_pos_ = 0;
+  }
+  const std::size_t n = std::min(bytes.size(), kOutputCapacity - out_.size());
+  out_.insert(out_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+  if (out_.size() - out_pos_ >= kEagerFlush) send_some();
+  return n;
+}
+
+void FdLine::flush(int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!lost_ && out_pos_ < out_.size()) {
+    if (send_some()) continue;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0 || lost_) return;
+    poll_one(write_fd_, POLLOUT, static_cast<int>(std::min<long long>(left, 100)));
+  }
+}
+
+bool FdLine::carrier() {
+  if (lost_ || hangup_signalled()) return false;
+  return kind_ != Kind::tty || !modem_lines_ || dcd_;
+}
+
+bool FdLine::cts() {
+  return kind_ != Kind::tty || !modem_lines_ || cts_;
+}
+
+bool FdLine::dsr() {
+  if (lost_) return false;
+  return kind_ != Kind::tty || !modem_lines_ || dsr_;
+}
+
+void FdLine::set_dtr(bool on) {
+  if (kind_ == Kind::tty) {
+    if (!modem_lines_) return;
+    int bit = TIOCM_DTR;
+    ::ioctl(read_fd_, on ? TIOCMBIS : TIOCMBIC, &bit);
+    return;
+  }
+  if (!on) hang_up();
+}
+
+void FdLine::set_rts(bool on) {
+  if (kind_ != Kind::tty || !modem_lines_) return;
+  int bit = TIOCM_RTS;
+  ::ioctl(read_fd_, on ? TIOCMBIS : TIOCMBIC, &bit);
+}
+
+int FdLine::wait_fd() const {
+  if (lost_ || in_.size() - in_pos_ >= kInputCapacity) return -1;
+  return read_fd_;
+}
+
+void FdLine::hang_up() {
+  if (lost_) return;
+  flush(1000);
+  if (kind_ == Kind::tty) {
+    // The modem hangs up on DTR and stays there to take commands.
+    set_dtr(false);
+    return;
+  }
+  if (kind_ == Kind::socket) ::shutdown(write_fd_, SHUT_RDWR);
+  lose();
+}
+
+}  // namespace host

@@ -1,0 +1,72 @@
+// A line on host file descriptors: a connected socket, a tty, or a pair of pipes (standard input
+// and output). The one implementation behind every real TALLYSCOPE_COMn value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/host/line.h"
+
+struct termios;
+
+namespace host {
+
+class FdLine final : public LineDevice {
+ public:
+  enum class Kind {
+    socket,  // carrier = the connection; lowering DTR ends it
+    tty,     // raw mode, DCD and CTS from the modem lines, DTR and RTS set on them
+    stream,  // pipes or files: carrier until end of input or a broken pipe
+  };
+  static constexpr std::size_t kInputCapacity = 4096;
+  static constexpr std::size_t kOutputCapacity = 16384;
+
+  // Takes the descriptors over; those marked owned are closed with the line. A tty is put in raw
+  // mode (speed kept, HUPCL cleared, the modem lines ignored by the kernel so that the door sees
+  // DCD itself) and put back as found when the line goes.
+  FdLine(int read_fd, int write_fd, Kind kind, bool owns_fds);
+  ~FdLine() override;
+  FdLine(const FdLine&) = delete;
+  FdLine& operator=(const FdLine&) = delete;
+
+  void pump() override;
+  std::size_t read(std::span<std::uint8_t> out) override;
+  [[nodiscard]] std::size_t available() const override { return in_.size() - in_pos_; }
+  std::size_t write(std::span<const std::uint8_t> bytes) override;
+  void flush(int timeout_ms) override;
+  bool carrier() override;
+  bool cts() override;
+  bool dsr() override;
+  void set_dtr(bool on) override;
+  void set_rts(bool on) override;
+  [[nodiscard]] int wait_fd() const override;
+  void hang_up() override;
+
+  [[nodiscard]] Kind kind() const { return kind_; }
+
+ private:
+  void take_in();
+  bool send_some();  // false when the host takes nothing more now
+  void refresh_modem_lines();
+  void lose();
+
+  int read_fd_;
+  int write_fd_;
+  Kind kind_;
+  bool owns_;
+  bool lost_ = false;
+  bool modem_lines_ = false;  // the tty answers TIOCMGET
+  bool dcd_ = true;
+  bool cts_ = true;
+  bool dsr_ = true;
+  std::unique_ptr<termios> saved_termios_;
+
+  std::vector<std::uint8_t> in_;
+  std::size_t in_pos_ = 0;
+  std::vector<std::uint8_t> out_;
+  std::size_t out_pos_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,226 @@
+#include "platform/host/telnet.h"
+
+#include <algorithm>
+
+namespace host {
+
+using namespace telnet;
+
+namespace {
+
+constexpr std::uint8_t kCr = 13, kLf = 10, kNul = 0;
+
+bool we_offer(std::uint8_t option) {
+  return option == kEcho || option == kSuppressGoAhead || option == kBinary;
+}
+
+bool we_accept(std::uint8_t option) {
+  return option == kSuppressGoAhead || option == kBinary;
+}
+
+void put(std::vector<std::uint8_t>& out, std::uint8_t command, std::uint8_t option) {
+  out.push_back(kIac);
+  out.push_back(command);
+  out.push_back(option);
+}
+
+}  // namespace
+
+std::array<TelnetFilter::Option, 256> TelnetFilter::initial_ours() {
+  std::array<Option, 256> a{};
+  a[kEcho].asked = a[kSuppressGoAhead].asked = a[kBinary].asked = true;
+  return a;
+}
+
+std::array<TelnetFilter::Option, 256> TelnetFilter::initial_theirs() {
+  std::array<Option, 256> a{};
+  a[kSuppressGoAhead].asked = a[kBinary].asked = true;
+  return a;
+}
+
+std::vector<std::uint8_t> TelnetFilter::greeting() {
+  std::vector<std::uint8_t> g;
+  put(g, kWill, kEcho);
+  put(g, kWill, kSuppressGoAhead);
+  put(g, kWill, kBinary);
+  put(g, kDo, kSuppressGoAhead);
+  put(g, kDo, kBinary);
+  return g;
+}
+
+// Answers only what changes an option's state, so two ends can never negotiate in a loop.
+void TelnetFilter::negotiate(std::uint8_t command, std::uint8_t option,
+                             std::vector<std::uint8_t>& replies) {
+  switch (command) {
+    case kDo: {
+      Option& o = ours_[option];
+      if (!we_offer(option)) {
+        put(replies, kWont, option);
+      } else if (!o.on) {
+        if (!o.asked) put(replies, kWill, option);
+        o.on = true;
+      }
+      o.asked = false;
+      break;
+    }
+    case kDont: {
+      Option& o = ours_[option];
+      if (o.on) {
+        o.on = false;
+        put(replies, kWont, option);
+      }
+      o.asked = false;
+      break;
+    }
+    case kWill: {
+      Option& o = theirs_[option];
+      if (!we_accept(option)) {
+        put(replies, kDont, option);
+      } else if (!o.on) {
+        if (!o.asked) put(replies, kDo, option);
+        o.on = true;
+      }
+      o.asked = false;
+      break;
+    }
+    default: {  // kWont
+      Option& o = theirs_[option];
+      if (o.on) {
+        o.on = false;
+        put(replies, kDont, option);
+      }
+      o.asked = false;
+      break;
+    }
+  }
+}
+
+void TelnetFilter::receive(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& data,
+                           std::vector<std::uint8_t>& replies) {
+  for (const std::uint8_t b : in) {
+    switch (state_) {
+      case State::cr:
+        state_ = State::data;
+        if (b == kNul || b == kLf) break;  // the two halves of a telnet line end are one CR
+        [[fallthrough]];
+      case State::data:
+        if (b == kIac) {
+          state_ = State::iac;
+        } else {
+          data.push_back(b);
+          if (b == kCr) state_ = State::cr;
+        }
+        break;
+      case State::sub_iac:
+        if (b == kSe) {
+          state_ = State::data;
+          break;
+        }
+        if (b == kIac) {  // an escaped 0xFF inside the sub-negotiation
+          state_ = State::sub;
+          break;
+        }
+        // A command without the closing SE: the sub-negotiation was cut short.
+        [[fallthrough]];
+      case State::iac:
+        if (b == kIac) {
+          data.push_back(b);
+          state_ = State::data;
+        } else if (b >= kWill) {
+          command_ = b;
+          state_ = State::option;
+        } else if (b == kSb) {
+          state_ = State::sub;
+        } else {
+          state_ = State::data;  // NOP, GA, AYT, break, ... carry nothing for the door
+        }
+        break;
+      case State::option:
+        negotiate(command_, b, replies);
+        state_ = State::data;
+        break;
+      case State::sub:
+        if (b == kIac) state_ = State::sub_iac;
+        break;
+    }
+  }
+}
+
+void TelnetFilter::escape(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+  for (const std::uint8_t b : in) {
+    out.push_back(b);
+    if (b == kIac) out.push_back(kIac);
+  }
+}
+
+TelnetLine::TelnetLine(std::unique_ptr<LineDevice> inner) : inner_(std::move(inner)) {
+  wiring = inner_->wiring;
+  pending_ = TelnetFilter::greeting();
+  send_pending();
+}
+
+bool TelnetLine::send_pending() {
+  if (pending_.empty()) return true;
+  const std::size_t n = inner_->write(pending_);
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
+  return pending_.empty();
+}
+
+void TelnetLine::pump() {
+  send_pending();
+  inner_->pump();
+  if (data_pos_ > 0) {
+    data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(data_pos_));
+    data_pos_ = 0;
+  }
+  std::vector<std::uint8_t> replies;
+  std::array<std::uint8_t, 1024> buf{};
+  while (data_.size() < kInputCapacity && inner_->available() > 0) {
+    const std::size_t want = std::min(buf.size(), kInputCapacity - data_.size());
+    const std::size_t n = inner_->read(std::span<std::uint8_t>(buf.data(), want));
+    if (n == 0) break;
+    filter_.receive(std::span<const std::uint8_t>(buf.data(), n), data_, replies);
+  }
+  pending_.insert(pending_.end(), replies.begin(), replies.end());
+  send_pending();
+}
+
+std::size_t TelnetLine::read(std::span<std::uint8_t> out) {
+  const std::size_t n = std::min(out.size(), available());
+  std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(data_pos_), n, out.begin());
+  data_pos_ += n;
+  if (data_pos_ == data_.size()) {
+    data_.clear();
+    data_pos_ = 0;
+  }
+  return n;
+}
+
+std::size_t TelnetLine::write(std::span<const std::uint8_t> bytes) {
+  if (!send_pending()) return 0;
+  TelnetFilter::escape(bytes, pending_);
+  send_pending();
+  return bytes.size();
+}
+
+void TelnetLine::flush(int timeout_ms) {
+  send_pending();
+  inner_->flush(timeout_ms);
+  if (!send_pending()) inner_->flush(timeout_ms);
+}
+
+void TelnetLine::set_dtr(bool on) {
+  if (!on) send_pending();
+  inner_->set_dtr(on);
+}
+
+int TelnetLine::wait_fd() const {
+  return available() >= kInputCapacity ? -1 : inner_->wait_fd();
+}
+
+void TelnetLine::hang_up() {
+  send_pending();
+  inner_->hang_up();
+}
+
+}  // namespace host
