@@ -1,105 +1,490 @@
 #include "platform/pc/dos.h"
 
+#include <algorithm>
+#include <functional>
+
+#include "platform/host/clock.h"
+#include "platform/host/environment.h"
+#include "platform/host/files.h"
 #include "platform/pc/machine.h"
 
 namespace pc {
 
+namespace {
+
+// Where the program's memory arena starts (a segment), and what a new block holds: not zeros, so
+// that code which relies on cleared memory without clearing it shows up.
+constexpr std::uint32_t kArenaStart = 0x1000;
+constexpr std::uint32_t kArenaLimit = 0xFFFF;
+constexpr std::uint8_t kFreshMemory = 0xE5;
+
+constexpr std::uint32_t kMaxPosition = 0xFFFFFFFFu;
+
+std::string_view asciiz(std::string_view s) {
+  std::size_t nul = s.find('\0');
+  return nul == std::string_view::npos ? s : s.substr(0, nul);
+}
+
+char upper_ascii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upper_ascii(c);
+  return out;
+}
+
+// The last component of a path (after the last separator or drive colon).
+std::size_t name_start(std::string_view path) {
+  std::size_t cut = path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? 0 : cut + 1;
+}
+
+// DOS reserves device names in every directory and with any extension.
+bool is_nul_device(std::string_view path) {
+  std::string name = upper(path.substr(name_start(path)));
+  std::size_t dot = name.find('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name == "NUL";
+}
+
+// A name as an 8.3 directory entry: 8 + 3 characters padded with blanks. False when the host name
+// has no such form (too long, several dots, a leading dot), which a wildcard search skips.
+bool to_fcb_name(std::string_view name, std::array<char, 11>& out) {
+  out.fill(' ');
+  std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (ext.find('.') != std::string_view::npos) return false;
+  for (std::size_t i = 0; i < base.size(); ++i) out[i] = upper_ascii(base[i]);
+  for (std::size_t i = 0; i < ext.size(); ++i) out[8 + i] = upper_ascii(ext[i]);
+  return true;
+}
+
+// A search pattern as 8 + 3 fields: '*' fills the rest of its field with '?', extra characters
+// of a field are dropped.
+std::array<char, 11> to_fcb_pattern(std::string_view pattern) {
+  std::array<char, 11> out;
+  out.fill(' ');
+  std::size_t dot = pattern.find('.');
+  std::string_view base = pattern.substr(0, dot);
+  std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : pattern.substr(dot + 1);
+  auto fill = [&](std::string_view part, std::size_t at, std::size_t width) {
+    for (std::size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        for (std::size_t j = i; j < width; ++j) out[at + j] = '?';
+        return;
+      }
+      out[at + i] = upper_ascii(part[i]);
+    }
+  };
+  fill(base, 0, 8);
+  fill(ext, 8, 3);
+  return out;
+}
+
+bool fcb_match(const std::array<char, 11>& pattern, const std::array<char, 11>& name) {
+  for (std::size_t i = 0; i < 11; ++i) {
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  }
+  return true;
+}
+
+std::uint16_t pack_date(const host::WallTime& t) {
+  if (t.year < 1980) return (1u << 5) | 1u;  // 1980-01-01, the earliest a directory can show
+  const unsigned year = static_cast<unsigned>(std::min(t.year - 1980, 127));
+  return static_cast<std::uint16_t>(year << 9 | static_cast<unsigned>(t.month) << 5 |
+                                    static_cast<unsigned>(t.day));
+}
+
+std::uint16_t pack_time(const host::WallTime& t) {
+  if (t.year < 1980) return 0;
+  return static_cast<std::uint16_t>(static_cast<unsigned>(t.hour) << 11 |
+                                    static_cast<unsigned>(t.minute) << 5 |
+                                    static_cast<unsigned>(t.second / 2));
+}
+
+FindEntry entry_of(const host::FileInfo& f) {
+  FindEntry e;
+  e.attribute = f.directory ? attribute::kDirectory : attribute::kArchive;
+  if (f.read_only) e.attribute |= attribute::kReadOnly;
+  if (f.hidden) e.attribute |= attribute::kHidden;
+  e.time = pack_time(f.modified);
+  e.date = pack_date(f.modified);
+  e.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(f.size, kMaxPosition));
+  e.name = upper(f.name);
+  return e;
+}
+
+// Normal files are always found; the special kinds only when the search asks for them.
+bool attributes_allow(std::uint8_t search, std::uint8_t entry) {
+  const std::uint8_t special = attribute::kHidden | attribute::kSystem | attribute::kDirectory;
+  return (entry & special & ~search) == 0;
+}
+
+DosResult fail(std::uint16_t error) {
+  return DosResult{error, 0};
+}
+DosResult done(std::uint32_t value = 0) {
+  return DosResult{dos_error::kNone, value};
+}
+
+}  // namespace
+
 struct Dos::Handle {
-  int file = -1;
+  bool device = false;
+  std::uint16_t device_bits = 0;
+  host::FileId file = -1;
+  std::uint8_t access = open_mode::kReadWrite;
+  std::uint32_t position = 0;
+  bool written = false;
+  int drive = -1;
 };
 
-Dos::Dos(Machine& m) : machine_(m) {}
-Dos::~Dos() = default;
+Dos::Dos(Machine& m) : machine_(m) {
+  // CON as standard input, output and error; AUX; PRN.
+  const std::uint16_t bits[5] = {0x80D3, 0x80D3, 0x80D3, 0x80C0, 0xA8C0};
+  for (std::size_t i = 0; i < 5; ++i) {
+    handles_[i] = std::make_unique<Handle>();
+    handles_[i]->device = true;
+    handles_[i]->device_bits = bits[i];
+  }
+}
+
+Dos::~Dos() {
+  if (files_ == nullptr) return;
+  for (auto& h : handles_) {
+    if (h && !h->device) files_->close(h->file);
+  }
+}
+
+host::FileSystem& Dos::files() {
+  // Taken once: the machine's host parts are not there yet while the machine is being built.
+  if (files_ == nullptr) files_ = machine_.host().files;
+  return *files_;
+}
 
 Dos::Handle* Dos::handle_at(std::uint16_t handle) {
   return handle < kHandleSlots ? handles_[handle].get() : nullptr;
 }
 
-DosResult Dos::open(std::string_view, std::uint8_t) {
-  return {dos_error::kGeneralFailure, 0};
+std::uint16_t Dos::free_slot() const {
+  for (std::uint16_t i = 0; i < kHandleSlots; ++i) {
+    if (!handles_[i]) return i;
+  }
+  return kHandleSlots;
 }
-DosResult Dos::create(std::string_view, std::uint8_t) {
-  return {dos_error::kGeneralFailure, 0};
+
+DosResult Dos::open(std::string_view path, std::uint8_t mode) {
+  path = asciiz(path);
+  const std::uint8_t access = mode & 0x07;
+  const std::uint8_t sharing = (mode >> 4) & 0x07;
+  if (access > open_mode::kReadWrite || sharing > 4) return fail(dos_error::kInvalidAccessCode);
+  const std::uint16_t slot = free_slot();
+  if (slot == kHandleSlots) return fail(dos_error::kTooManyOpenFiles);
+  auto h = std::make_unique<Handle>();
+  h->access = access;
+  if (is_nul_device(path)) {
+    h->device = true;
+    h->device_bits = device_info::kCharDevice | device_info::kNulDevice;
+  } else {
+    static constexpr host::Access kAccess[3] = {host::Access::kRead, host::Access::kWrite,
+                                                host::Access::kReadWrite};
+    static constexpr host::Sharing kSharing[5] = {
+        host::Sharing::kCompatibility, host::Sharing::kDenyAll, host::Sharing::kDenyWrite,
+        host::Sharing::kDenyRead, host::Sharing::kDenyNone};
+    auto r = files().open(path, kAccess[access], kSharing[sharing]);
+    if (!r.ok()) return fail(r.error);
+    h->file = r.value;
+    h->drive = files().drive_of(r.value);
+  }
+  handles_[slot] = std::move(h);
+  return done(slot);
 }
-DosResult Dos::read(std::uint16_t, std::uint8_t*, std::uint16_t) {
-  return {dos_error::kInvalidHandle, 0};
+
+DosResult Dos::create(std::string_view path, std::uint8_t attributes) {
+  path = asciiz(path);
+  if ((attributes & (attribute::kVolumeLabel | attribute::kDirectory)) != 0) {
+    return fail(dos_error::kAccessDenied);
+  }
+  const std::uint16_t slot = free_slot();
+  if (slot == kHandleSlots) return fail(dos_error::kTooManyOpenFiles);
+  auto h = std::make_unique<Handle>();
+  h->access = open_mode::kReadWrite;
+  if (is_nul_device(path)) {
+    h->device = true;
+    h->device_bits = device_info::kCharDevice | device_info::kNulDevice;
+  } else {
+    auto r = files().create(path, (attributes & attribute::kReadOnly) != 0);
+    if (!r.ok()) return fail(r.error);
+    h->file = r.value;
+    h->drive = files().drive_of(r.value);
+  }
+  handles_[slot] = std::move(h);
+  return done(slot);
 }
-DosResult Dos::write(std::uint16_t, const std::uint8_t*, std::uint16_t) {
-  return {dos_error::kInvalidHandle, 0};
+
+DosResult Dos::read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count) {
+  Handle* h = handle_at(handle);
+  if (h == nullptr) return fail(dos_error::kInvalidHandle);
+  if (h->access == open_mode::kWrite) return fail(dos_error::kAccessDenied);
+  if (h->device || count == 0) return done(0);
+  auto r = files().read(h->file, h->position, std::span<std::uint8_t>(buffer, count));
+  if (!r.ok()) return fail(r.error);
+  h->position += r.value;
+  return done(r.value);
 }
-DosResult Dos::seek(std::uint16_t, std::int32_t, std::uint8_t) {
-  return {dos_error::kInvalidHandle, 0};
+
+DosResult Dos::write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count) {
+  Handle* h = handle_at(handle);
+  if (h == nullptr) return fail(dos_error::kInvalidHandle);
+  if (h->access == open_mode::kRead) return fail(dos_error::kAccessDenied);
+  if (h->device) return done(count);
+  h->written = true;
+  if (count == 0) {
+    std::uint16_t e = files().truncate(h->file, h->position);
+    return e == dos_error::kNone ? done(0) : fail(e);
+  }
+  // A file never grows past the largest position DOS can name.
+  const std::uint32_t room = kMaxPosition - h->position;
+  const std::size_t n = std::min<std::size_t>(count, room);
+  auto r = files().write(h->file, h->position, std::span<const std::uint8_t>(buffer, n));
+  if (!r.ok()) return fail(r.error);
+  h->position += r.value;
+  return done(r.value);
 }
-DosResult Dos::close(std::uint16_t) {
-  return {dos_error::kInvalidHandle, 0};
+
+DosResult Dos::seek(std::uint16_t handle, std::int32_t offset, std::uint8_t origin) {
+  Handle* h = handle_at(handle);
+  if (h == nullptr) return fail(dos_error::kInvalidHandle);
+  if (origin > seek_origin::kEnd) return fail(dos_error::kInvalidFunction);
+  if (h->device) return done(0);
+  std::int64_t from = 0;
+  if (origin == seek_origin::kCurrent) from = h->position;
+  if (origin == seek_origin::kEnd) {
+    auto size = files().size(h->file);
+    if (!size.ok()) return fail(size.error);
+    from = static_cast<std::int64_t>(std::min<std::uint64_t>(size.value, kMaxPosition));
+  }
+  const std::int64_t to = from + offset;
+  if (to < 0 || to > static_cast<std::int64_t>(kMaxPosition)) return fail(dos_error::kSeekError);
+  h->position = static_cast<std::uint32_t>(to);
+  return done(h->position);
 }
-DosResult Dos::lock(std::uint16_t, std::uint32_t, std::uint32_t) {
-  return {dos_error::kInvalidHandle, 0};
+
+DosResult Dos::close(std::uint16_t handle) {
+  Handle* h = handle_at(handle);
+  if (h == nullptr) return fail(dos_error::kInvalidHandle);
+  std::uint16_t e = h->device ? dos_error::kNone : files().close(h->file);
+  handles_[handle].reset();
+  return e == dos_error::kNone ? done(0) : fail(e);
 }
-DosResult Dos::unlock(std::uint16_t, std::uint32_t, std::uint32_t) {
-  return {dos_error::kInvalidHandle, 0};
+
+DosResult Dos::lock(std::uint16_t handle, std::uint32_t offset, std::uint32_t length) {
+  Handle* h = handle_at(handle);
+  if (h == nullptr) return fail(dos_error::kInvalidHandle);
+  if (h->device) return fail(dos_error::kInvalidFunction);
+  std::uint16_t e = files().lock(h->file, offset, length);
+  return e == dos_error::kNone ? done(0) : fail(e);
 }
-DosResult Dos::device_information(std::uint16_t) {
-  return {dos_error::kInvalidHandle, 0};
+
+DosResult Dos::unlock(std::uint16_t handle, std::uint32_t offset, std::uint32_t length) {
+  Handle* h = handle_at(handle);
+  if (h == nullptr) return fail(dos_error::kInvalidHandle);
+  if (h->device) return fail(dos_error::kInvalidFunction);
+  std::uint16_t e = files().unlock(h->file, offset, length);
+  return e == dos_error::kNone ? done(0) : fail(e);
 }
-DosResult Dos::remove(std::string_view) {
-  return {dos_error::kGeneralFailure, 0};
+
+DosResult Dos::device_information(std::uint16_t handle) {
+  Handle* h = handle_at(handle);
+  if (h == nullptr) return fail(dos_error::kInvalidHandle);
+  if (h->device) return done(h->device_bits);
+  int drive = h->drive >= 0 ? h->drive : files().current_drive();
+  std::uint16_t bits = static_cast<std::uint16_t>(drive) & device_info::kDriveMask;
+  if (!h->written) bits |= device_info::kNotWritten;
+  return done(bits);
 }
-DosResult Dos::rename(std::string_view, std::string_view) {
-  return {dos_error::kGeneralFailure, 0};
+
+DosResult Dos::remove(std::string_view path) {
+  std::uint16_t e = files().remove(asciiz(path));
+  return e == dos_error::kNone ? done(0) : fail(e);
 }
-DosResult Dos::make_directory(std::string_view) {
-  return {dos_error::kGeneralFailure, 0};
+
+DosResult Dos::rename(std::string_view from, std::string_view to) {
+  std::uint16_t e = files().rename(asciiz(from), asciiz(to));
+  return e == dos_error::kNone ? done(0) : fail(e);
 }
-DosResult Dos::remove_directory(std::string_view) {
-  return {dos_error::kGeneralFailure, 0};
+
+DosResult Dos::make_directory(std::string_view path) {
+  std::uint16_t e = files().make_directory(asciiz(path));
+  return e == dos_error::kNone ? done(0) : fail(e);
 }
-DosResult Dos::change_directory(std::string_view) {
-  return {dos_error::kGeneralFailure, 0};
+
+DosResult Dos::remove_directory(std::string_view path) {
+  std::uint16_t e = files().remove_directory(asciiz(path));
+  return e == dos_error::kNone ? done(0) : fail(e);
 }
-DosResult Dos::find_first(std::string_view, std::uint8_t, FindData&) {
-  return {dos_error::kNoMoreFiles, 0};
+
+DosResult Dos::change_directory(std::string_view path) {
+  std::uint16_t e = files().change_directory(asciiz(path));
+  return e == dos_error::kNone ? done(0) : fail(e);
 }
-DosResult Dos::find_next(FindData&) {
-  return {dos_error::kNoMoreFiles, 0};
+
+DosResult Dos::find_first(std::string_view pattern, std::uint8_t attributes, FindData& dta) {
+  pattern = asciiz(pattern);
+  dta.pending.clear();
+  dta.next = 0;
+  const std::size_t cut = name_start(pattern);
+  const std::string_view directory = pattern.substr(0, cut);
+  const std::string_view name = pattern.substr(cut);
+  if (name.empty()) return fail(dos_error::kPathNotFound);
+  if (attributes == attribute::kVolumeLabel) return fail(dos_error::kNoMoreFiles);  // no labels
+
+  if (name.find_first_of("*?") == std::string_view::npos) {
+    auto r = files().stat(pattern);
+    if (!r.ok()) {
+      return fail(r.error == dos_error::kFileNotFound ? dos_error::kNoMoreFiles : r.error);
+    }
+    FindEntry e = entry_of(r.value);
+    if (!attributes_allow(attributes, e.attribute)) return fail(dos_error::kNoMoreFiles);
+    dta.pending.push_back(std::move(e));
+    return find_next(dta);
+  }
+
+  // "C:" alone is that drive's current directory, and "" the current drive's.
+  std::string dir(directory);
+  if (dir.empty() || dir.back() == ':') dir += '.';
+  auto r = files().list(dir);
+  if (!r.ok()) return fail(r.error);
+  const auto want = to_fcb_pattern(name);
+  for (const host::FileInfo& f : r.value) {
+    std::array<char, 11> fcb;
+    if (!to_fcb_name(f.name, fcb) || !fcb_match(want, fcb)) continue;
+    FindEntry e = entry_of(f);
+    if (attributes_allow(attributes, e.attribute)) dta.pending.push_back(std::move(e));
+  }
+  return find_next(dta);
 }
-DosResult Dos::get_current_directory(std::uint8_t, std::string& path) {
+
+DosResult Dos::find_next(FindData& dta) {
+  if (dta.next >= dta.pending.size()) return fail(dos_error::kNoMoreFiles);
+  dta.found = dta.pending[dta.next++];
+  return done(0);
+}
+
+DosResult Dos::get_current_directory(std::uint8_t drive, std::string& path) {
   path.clear();
-  return {};
+  auto r = files().current_directory(drive == 0 ? -1 : drive - 1);
+  if (!r.ok()) return fail(r.error);
+  path = std::move(r.value);
+  return done(0);
 }
+
 std::uint8_t Dos::get_current_drive() {
-  return 2;
+  return static_cast<std::uint8_t>(files().current_drive());
 }
-DosResult Dos::set_current_drive(std::uint8_t) {
-  return {dos_error::kNone, 26};
+
+DosResult Dos::set_current_drive(std::uint8_t drive) {
+  files().set_current_drive(drive);  // an unmapped drive leaves the current one, as DOS does
+  return done(26);
 }
-std::optional<std::string> Dos::get_environment(std::string_view) {
-  return std::nullopt;
+
+std::optional<std::string> Dos::get_environment(std::string_view name) {
+  host::Environment* env = machine_.host().environment;
+  if (env == nullptr) return std::nullopt;
+  return env->get(asciiz(name));
 }
-DosResult Dos::allocate_memory(std::uint16_t) {
-  return {dos_error::kInsufficientMemory, 0};
+
+// --- memory: first fit over the arena; each block has one paragraph of header before it ---
+
+namespace {
+
+struct Gap {
+  std::uint32_t start = 0;  // first free paragraph
+  std::uint32_t size = 0;   // paragraphs
+};
+
+template <class Blocks, class F>
+void for_each_gap(const Blocks& blocks, std::uint32_t end, F f) {
+  std::uint32_t cursor = kArenaStart;
+  for (const auto& [segment, block] : blocks) {
+    const std::uint32_t header = segment - 1u;
+    if (header > cursor) f(Gap{cursor, header - cursor});
+    cursor = std::max(cursor, static_cast<std::uint32_t>(segment) + block.paragraphs);
+  }
+  if (end > cursor) f(Gap{cursor, end - cursor});
 }
-DosResult Dos::free_memory(std::uint16_t) {
-  return {dos_error::kInvalidBlock, 0};
+
+}  // namespace
+
+DosResult Dos::allocate_memory(std::uint16_t paragraphs) {
+  const std::uint32_t end = kArenaStart + budget_paragraphs_;
+  std::uint32_t found = 0;
+  std::uint32_t largest = 0;
+  for_each_gap(blocks_, end, [&](Gap g) {
+    if (found == 0 && g.size >= paragraphs + 1u) found = g.start + 1u;
+    largest = std::max(largest, g.size - 1u);
+  });
+  if (found == 0) {
+    return DosResult{dos_error::kInsufficientMemory, std::min<std::uint32_t>(largest, 0xFFFF)};
+  }
+  Block b;
+  b.paragraphs = paragraphs;
+  b.bytes.assign(static_cast<std::size_t>(paragraphs) * 16u, kFreshMemory);
+  blocks_.emplace(static_cast<std::uint16_t>(found), std::move(b));
+  return done(found);
 }
-std::span<std::uint8_t> Dos::memory(std::uint16_t) {
-  return {};
+
+DosResult Dos::free_memory(std::uint16_t segment) {
+  if (blocks_.erase(segment) == 0) return fail(dos_error::kInvalidBlock);
+  return done(0);
 }
-std::uint16_t Dos::segment_of(const std::uint8_t*) const {
+
+std::span<std::uint8_t> Dos::memory(std::uint16_t segment) {
+  auto it = blocks_.find(segment);
+  if (it == blocks_.end()) return {};
+  return it->second.bytes;
+}
+
+std::uint16_t Dos::segment_of(const std::uint8_t* p) const {
+  const std::less<const std::uint8_t*> before;
+  for (const auto& [segment, block] : blocks_) {
+    const std::uint8_t* first = block.bytes.data();
+    if (block.bytes.empty() || before(p, first)) continue;
+    if (before(p, first + block.bytes.size())) return segment;
+  }
   return 0;
 }
+
 std::uint32_t Dos::largest_free_block() const {
-  return 0;
+  std::uint32_t largest = 0;
+  for_each_gap(blocks_, kArenaStart + budget_paragraphs_,
+               [&](Gap g) { largest = std::max(largest, g.size - 1u); });
+  return largest * 16u;
 }
+
 void Dos::set_memory_budget(std::uint32_t bytes) {
-  budget_paragraphs_ = bytes / 16u;
+  budget_paragraphs_ = std::min<std::uint32_t>(bytes / 16u, kArenaLimit - kArenaStart);
 }
+
 DosDate Dos::get_date() {
-  return {};
+  const host::WallTime t = machine_.host().clock->now();
+  machine_.service_interrupts();
+  return DosDate{static_cast<std::uint16_t>(t.year), static_cast<std::uint8_t>(t.month),
+                 static_cast<std::uint8_t>(t.day), static_cast<std::uint8_t>(t.weekday)};
 }
+
 DosTime Dos::get_time() {
-  return {};
+  const host::WallTime t = machine_.host().clock->now();
+  machine_.service_interrupts();
+  return DosTime{static_cast<std::uint8_t>(t.hour), static_cast<std::uint8_t>(t.minute),
+                 static_cast<std::uint8_t>(t.second), static_cast<std::uint8_t>(t.hundredths)};
 }
+
 bool Dos::raise_interrupt(std::uint8_t number) {
   const InterruptVector v = vectors_[number];
   if (v.handler == nullptr) return false;

@@ -22,6 +22,10 @@
 #include <string_view>
 #include <vector>
 
+namespace host {
+class FileSystem;
+}
+
 namespace pc {
 
 class Machine;
@@ -229,8 +233,11 @@ class Dos {
     std::vector<std::uint8_t> bytes;
   };
   Handle* handle_at(std::uint16_t handle);
+  std::uint16_t free_slot() const;
+  host::FileSystem& files();
 
   Machine& machine_;
+  host::FileSystem* files_ = nullptr;
   std::array<std::unique_ptr<Handle>, kHandleSlots> handles_;
   std::map<std::uint16_t, Block> blocks_;  // by segment
   std::uint32_t budget_paragraphs_ = 448u * 1024u / 16u;
