@@ -5,6 +5,8 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "session/session.h"
+#include "session/time_limits.h"
+#include "support/number_text.h"
 
 namespace comm {
 
@@ -33,8 +35,10 @@ std::string status_text(session::Session& s) {
     line += "  ";
   }
   line += "Sec ";
-  line += std::to_string(s.state.security_level);
-  line += "  ";
+  line += support::int_text(s.state.security_level).view();
+  line += "  Left ";
+  line += support::int_text(session::minutes_left(s)).view();
+  line += " min  ";
   line += s.state.program_name.view();
   return line;
 }
