@@ -1,0 +1,327 @@
+#include "support/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/fake_host.h"
+#include "platform/pc/machine.h"
+#include "session/file_access.h"
+#include "session/session.h"
+
+namespace support {
+namespace {
+
+const std::string kZ(1, kCtrlZ);
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  host::FakeHost host;
+  pc::Machine machine{host.parts()};
+  session::Session s{machine};
+
+  // Opens name for reading with a buffer of buffer_size bytes (0: the file's own 128).
+  void open_read(TextFile& f, std::string_view name, std::size_t buffer_size = 0) {
+    assign_text_file(s, f, name);
+    if (buffer_size != 0) {
+      ASSERT_TRUE(set_text_buffer(f, buffer_size));
+    }
+    ASSERT_EQ(open_text_read(s, f), 0);
+  }
+
+  std::vector<std::string> read_lines(std::string_view content, std::size_t room,
+                                      std::size_t buffer_size, int reads) {
+    host.write_file("LOG.TXT", content);
+    TextFile f;
+    open_read(f, "C:\\LOG.TXT", buffer_size);
+    std::vector<std::string> got;
+    std::vector<char> out(room + 1, '#');
+    for (int i = 0; i < reads; ++i) {
+      std::size_t n = fast_read_line(s, f, room, out.data());
+      got.emplace_back(out.data(), n);
+    }
+    text_close(s, f);
+    return got;
+  }
+};
+
+// The line reader as the rules state it, one character at a time: the reference the buffered
+// scanner must agree with.
+std::vector<std::string> reference_lines(const std::string& data, std::size_t room, int reads) {
+  std::vector<std::string> got;
+  std::size_t pos = 0;
+  for (int i = 0; i < reads; ++i) {
+    std::string text;
+    bool ended_by_data = true;
+    while (pos < data.size()) {
+      char c = data[pos++];
+      if (c == '\n') {
+        ended_by_data = false;
+        break;
+      }
+      if (c == '\r') continue;
+      if (c == kCtrlZ) break;
+      if (text.size() == room - 1) {
+        ended_by_data = false;
+        break;
+      }
+      text += c;
+    }
+    if (ended_by_data && text.empty()) text = kZ;
+    got.push_back(text);
+  }
+  return got;
+}
+
+struct LineCase {
+  const char* name;
+  std::string content;
+  std::size_t room;
+  std::vector<std::string> expected;
+};
+
+TEST_F(TextFileTest, FastReadLineTakesLinesPiecesAndCtrlZ) {
+  const std::string hundred = [] {
+    std::string t;
+    for (int i = 0; i < 100; ++i) t += static_cast<char>('A' + i % 26);
+    return t;
+  }();
+  const LineCase cases[] = {
+      {"crlf, ctrl-z inside", "AB\r\nCD" + kZ + "EF", 81, {"AB", "CD", "EF", kZ, kZ}},
+      {"last line without LF", "ONE\nTWO", 81, {"ONE", "TWO", kZ}},
+      {"empty file", "", 81, {kZ, kZ}},
+      {"empty lines", "\n\r\n\n", 81, {"", "", "", kZ}},
+      {"CR inside a line is dropped", "A\rB\rC\r\n", 81, {"ABC", kZ}},
+      {"ctrl-z first", kZ + "ABC\n", 81, {kZ, "ABC", kZ}},
+      {"CR then ctrl-z takes nothing", "\r" + kZ + "X", 81, {kZ, "X"}},
+      {"100 characters in room 81",
+       hundred + "\nNEXT\n",
+       81,
+       {hundred.substr(0, 80), hundred.substr(81), "NEXT", kZ}},
+      {"exactly 80 characters fit",
+       hundred.substr(0, 80) + "\nB\n",
+       81,
+       {hundred.substr(0, 80), "B"}},
+      {"81 characters lose the last",
+       hundred.substr(0, 81) + "\nB\n",
+       81,
+       {hundred.substr(0, 80), "", "B"}},
+      {"room 4 pieces", "ABCDEFGHIJ\n", 4, {"ABC", "EFG", "IJ", kZ}},
+      {"CRs do not count toward the room", "A\rB\rC\rD\rE\n", 4, {"ABC", "E", kZ}},
+  };
+  for (const auto& c : cases) {
+    // Small buffers put every boundary inside lines, CR LF pairs and pieces.
+    for (std::size_t buffer : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3},
+                               std::size_t{7}, TextFile::kLogBuffer}) {
+      auto got = read_lines(c.content, c.room, buffer, static_cast<int>(c.expected.size()));
+      EXPECT_EQ(got, c.expected) << c.name << ", buffer " << buffer;
+    }
+  }
+}
+
+TEST_F(TextFileTest, FastReadLineAgreesWithCharacterRulesOnRandomText) {
+  const char alphabet[] = {'A', 'B', '\r', '\n', kCtrlZ, ',', ' '};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::string data;
+    std::size_t length = next() % 300;
+    for (std::size_t i = 0; i < length; ++i) {
+      // Mostly letters, so lines get long enough to be cut.
+      std::uint32_t r = next() % 40;
+      data += r < 7 ? alphabet[r] : static_cast<char>('a' + r % 26);
+    }
+    std::size_t room = 1 + next() % 30;
+    std::size_t buffer = 1 + next() % 40;
+    int reads = 40;
+    EXPECT_EQ(read_lines(data, room, buffer, reads), reference_lines(data, room, reads))
+        << "round " << round << " room " << room << " buffer " << buffer;
+  }
+}
+
+TEST_F(TextFileTest, FastReadLineIntoTextCutsRoomToItsSize) {
+  host.write_file("LOG.TXT", "ABCDEFGHIJKL\n");
+  TextFile f;
+  open_read(f, "C:\\LOG.TXT");
+  PStr<5> text;
+  fast_read_line(s, f, 81, text);  // the text holds 5, so room is 6
+  EXPECT_EQ(text.view(), "ABCDE");
+  fast_read_line(s, f, 81, text);
+  EXPECT_EQ(text.view(), "GHIJK");
+  text_close(s, f);
+}
+
+TEST_F(TextFileTest, EndOfFileAfterLastLineAndBeforeCtrlZ) {
+  host.write_file("A.TXT", "ONE\nTWO");
+  TextFile f;
+  open_read(f, "C:\\A.TXT");
+  PStr<80> text;
+  EXPECT_FALSE(text_eof(s, f));
+  fast_read_line(s, f, 81, text);
+  EXPECT_FALSE(text_eof(s, f));
+  fast_read_line(s, f, 81, text);
+  EXPECT_EQ(text.view(), "TWO");
+  EXPECT_TRUE(text_eof(s, f));
+  text_close(s, f);
+
+  host.write_file("B.TXT", "ONE\r\n" + kZ + "JUNK");
+  open_read(f, "C:\\B.TXT");
+  read_line(s, f, text);
+  EXPECT_EQ(text.view(), "ONE");
+  EXPECT_TRUE(text_eof(s, f));
+  text_close(s, f);
+  EXPECT_TRUE(text_eof(s, f));  // closed
+}
+
+TEST_F(TextFileTest, ReadLineKeepsLimitAndSkipsRestOfLine) {
+  host.write_file("CFG.TXT", "HELLO WORLD\r\nSECOND\rTHIRD\nLAST");
+  TextFile f;
+  open_read(f, "C:\\CFG.TXT", 3);
+  PStr<80> text;
+  read_line(s, f, text, 5);
+  EXPECT_EQ(text.view(), "HELLO");
+  read_line(s, f, text);
+  EXPECT_EQ(text.view(), "SECOND");
+  read_line(s, f, text);
+  EXPECT_EQ(text.view(), "THIRD");
+  read_line(s, f, text);
+  EXPECT_EQ(text.view(), "LAST");
+  EXPECT_TRUE(text_eof(s, f));
+  read_line(s, f, text);
+  EXPECT_EQ(text.view(), "");
+  text_close(s, f);
+}
+
+TEST_F(TextFileTest, WritingGoesThroughTheBufferAndCloseFlushes) {
+  std::string big;
+  for (int i = 0; i < 1000; ++i) big += static_cast<char>('0' + i % 10);
+  TextFile f;
+  assign_text_file(s, f, "C:\\OUT.TXT");
+  ASSERT_EQ(open_text_write(s, f), 0);
+  text_write_line(s, f, "FIRST");
+  text_write(s, f, big);
+  text_write_line(s, f, "");
+  text_close(s, f);
+  EXPECT_EQ(host.read_file("OUT.TXT"), "FIRST\r\n" + big + "\r\n");
+
+  // Writing again empties the file.
+  ASSERT_EQ(open_text_write(s, f), 0);
+  text_write(s, f, "NEW");
+  text_flush(s, f);
+  EXPECT_EQ(host.read_file("OUT.TXT"), "NEW");
+  text_close(s, f);
+  EXPECT_FALSE(f.write_failed);
+}
+
+struct AppendCase {
+  const char* name;
+  std::string before;  // empty name: no file
+  bool exists;
+  std::string after;
+};
+
+TEST_F(TextFileTest, AppendContinuesOverTrailingCtrlZOrAtTheEnd) {
+  const std::string block(127, 'x');
+  const AppendCase cases[] = {
+      {"missing file is created", "", false, "NEW\r\n"},
+      {"empty file", "", true, "NEW\r\n"},
+      {"no ctrl-z", "OLD\r\n", true, "OLD\r\nNEW\r\n"},
+      {"one ctrl-z", "OLD\r\n" + kZ, true, "OLD\r\nNEW\r\n"},
+      {"padding of ctrl-z", "OLD\r\n" + kZ + kZ + kZ, true, "OLD\r\nNEW\r\n"},
+      {"ctrl-z ends a full block", block + kZ, true, block + "NEW\r\n"},
+      {"ctrl-z alone in the last block", block + "y" + kZ, true, block + "yNEW\r\n"},
+  };
+  for (const auto& c : cases) {
+    if (c.exists) {
+      host.write_file("LOG.TXT", c.before);
+    } else {
+      session::file_delete(s, "C:\\LOG.TXT");
+    }
+    TextFile f;
+    assign_text_file(s, f, "C:\\LOG.TXT");
+    ASSERT_EQ(open_text_append(s, f), 0) << c.name;
+    text_write_line(s, f, "NEW");
+    text_close(s, f);
+    EXPECT_EQ(host.read_file("LOG.TXT"), c.after) << c.name;
+  }
+}
+
+TEST_F(TextFileTest, OpenFailuresGiveTheDosErrorCode) {
+  host.make_directory("SUB");
+  TextFile f;
+  assign_text_file(s, f, "C:\\MISSING.TXT");
+  EXPECT_EQ(open_text_read(s, f), session::kErrorFileNotFound);
+  EXPECT_EQ(f.mode, TextMode::closed);
+  assign_text_file(s, f, "C:\\NODIR\\MISSING.TXT");
+  EXPECT_EQ(open_text_read(s, f), session::kErrorPathNotFound);
+  EXPECT_EQ(open_text_write(s, f), session::kErrorPathNotFound);
+  assign_text_file(s, f, "");
+  EXPECT_NE(open_text_read(s, f), 0);
+  // A closed file reads as exhausted, never as a crash.
+  PStr<80> text;
+  fast_read_line(s, f, 81, text);
+  EXPECT_EQ(text.view(), kZ);
+}
+
+TEST_F(TextFileTest, NameEndsAtNulAndIsCutTo64) {
+  TextFile f;
+  assign_text_file(s, f, std::string_view("C:\\A.TXT\0IGNORED", 16));
+  EXPECT_EQ(f.name.view(), "C:\\A.TXT");
+  assign_text_file(s, f, std::string(100, 'N'));
+  EXPECT_EQ(f.name.size(), 64u);
+}
+
+TEST_F(TextFileTest, OpenFileSizeKeepsThePosition) {
+  TextFile f;
+  assign_text_file(s, f, "C:\\SIZE.TXT");
+  EXPECT_EQ(open_file_size(s, f), -1);  // closed
+
+  host.write_file("SIZE.TXT", "");
+  ASSERT_EQ(open_text_read(s, f), 0);
+  EXPECT_EQ(open_file_size(s, f), 0);
+  text_close(s, f);
+
+  std::string content;
+  for (int i = 0; i < 100; ++i) content += "LINE " + std::to_string(i) + "\r\n";
+  host.write_file("SIZE.TXT", content);
+  ASSERT_EQ(open_text_read(s, f), 0);
+  PStr<80> text;
+  fast_read_line(s, f, 81, text);
+  EXPECT_EQ(open_file_size(s, f), static_cast<std::int32_t>(content.size()));
+  // The next lines come as if the size had never been asked.
+  for (int i = 1; i < 100; ++i) {
+    fast_read_line(s, f, 81, text);
+    ASSERT_EQ(text.view(), "LINE " + std::to_string(i));
+  }
+  fast_read_line(s, f, 81, text);
+  EXPECT_EQ(text.view(), kZ);
+  text_close(s, f);
+}
+
+TEST_F(TextFileTest, BufferCanOnlyBeGivenWhileClosed) {
+  host.write_file("A.TXT", "ABC\n");
+  TextFile f;
+  assign_text_file(s, f, "C:\\A.TXT");
+  std::vector<char> mine(300);
+  EXPECT_TRUE(set_text_buffer(f, std::span<char>(mine)));
+  EXPECT_EQ(f.buffer(), mine.data());
+  ASSERT_EQ(open_text_read(s, f), 0);
+  EXPECT_FALSE(set_text_buffer(f, 1000));
+  PStr<80> text;
+  fast_read_line(s, f, 81, text);
+  EXPECT_EQ(text.view(), "ABC");
+  EXPECT_EQ(std::string(mine.data(), 4), "ABC\n");
+  text_close(s, f);
+  // Assigning again gives back the 128-byte buffer inside the file.
+  assign_text_file(s, f, "C:\\A.TXT");
+  EXPECT_EQ(f.buffer_size, TextFile::kDefaultBuffer);
+  EXPECT_EQ(f.buffer(), f.own_buffer.data());
+}
+
+}  // namespace
+}  // namespace support
