@@ -71,7 +71,8 @@ struct SessionState {
   // Debug capture file.
   bool debug_requested = false;  // PRODEBUG is exactly "ON"
   bool capture_active = false;
-  support::TextFile capture;  // open for append while capture_active
+  support::TextFile capture;     // open for append while capture_active
+  bool capture_writing = false;  // a capture write is under way: diagnostics go to the screen
   DiagnosticSink diagnostic_sink = DiagnosticSink::local_screen;
 
   support::PStr<255> pending_input;  // stacked command text
@@ -100,10 +101,10 @@ struct SessionState {
 
   // Failure reporting.
   std::int16_t input_error_count = 0;
-  bool fatal_active = false;  // fatal_exit is running: a second failure ends at once
-  bool exit_active = false;   // door_exit is running or has run
-  bool user_written = false;  // the USERS record has gone back in this door_exit
-  bool sys_written = false;   // PCBOARD.SYS has gone back in this door_exit
+  bool fatal_active = false;   // fatal_exit is running: a second failure ends at once
+  bool exit_active = false;    // door_exit has begun; it runs at most once
+  bool exit_abnormal = false;  // door_exit found the session over: PCBoard's logoff work is done
+  int exit_step = 0;           // the next step of door_exit to start
 
   // The line-file reader of PCBOARD.DAT (one line file at a time).
   DatFileState dat;

@@ -1,0 +1,204 @@
+// The caller log, show-and-log notices, the printer echo, the input error count and the fatal
+// path.
+
+#include "session/failure.h"
+
+#include <new>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "comm/local_console.h"
+#include "comm/serial.h"
+#include "console/macros.h"
+#include "console/output.h"
+#include "session/session.h"
+#include "session/session_end_steps.h"
+#include "session/startup.h"
+#include "support/clock.h"
+#include "support/dates.h"
+#include "support/heap_text.h"
+#include "support/number_text.h"
+#include "support/pad.h"
+#include "support/text_file.h"
+
+namespace session {
+
+namespace {
+
+constexpr std::string_view kSixSpaces = "      ";
+
+// Appends lines to a text file that is opened and closed for each record; a file that cannot be
+// opened is skipped, and a write that fails closes it and goes on.
+void append_lines(Session& s, std::string_view path, std::string_view first,
+                  std::string_view second, bool has_second) {
+  if (path.empty()) return;
+  support::TextFile f;
+  support::assign_text_file(s, f, path);
+  if (support::open_text_append(s, f) != 0) return;
+  support::text_write_line(s, f, first);
+  if (has_second) support::text_write_line(s, f, second);
+  support::text_close(s, f);
+}
+
+}  // namespace
+
+void log_line(Session& s, std::string_view text) {
+  support::Str255 line(text);
+  console::expand_macros(s, line);
+  if (s.sys.printer_on()) {
+    support::PStr<130> printed(line.view());
+    printed += "\r\n";
+    print_line(s, printed.view());
+  }
+  std::string_view path = support::heap_view(s.config.caller_log_path);
+  if (path.empty()) return;
+  append_lines(s, path, support::pad_right(line.view(), static_cast<int>(kLogLineWidth)).view(), {},
+               false);
+}
+
+void show_and_log(Session& s, std::string_view text, bool show) {
+  support::PStr<128> notice(text);
+  if (show) {
+    support::Str255 shown("$WHITE$");
+    shown += notice;
+    console::displn(s, shown.view());
+  }
+  support::Str255 logged(kSixSpaces);
+  logged += notice;
+  log_line(s, logged.view());
+}
+
+void fatal_exit(Session& s, std::string_view text) {
+  // A failure inside the fatal path itself ends the program at once.
+  if (s.state.fatal_active) throw ProgramEnd{kExitFatal};
+  s.state.fatal_active = true;
+
+  support::Str255 msg(text);
+  console::expand_macros(s, msg);
+
+  support::Str255 head("@SYSDATE@ @SYSTIME@ ($NODE$) @USER@ in ");
+  head += s.state.program_name;
+  head += ' ';
+  head += kLibraryVersion;
+  console::expand_macros(s, head);
+
+  support::Str255 indented(" ");
+  indented += msg;
+  append_lines(s, kErrorFileName, head.view(), indented.view(), true);
+
+  console::newline(s);
+  support::Str255 local(head);
+  local += "\r\n";
+  comm::local_write(s, local.view());
+  show_and_log(s, msg.view(), true);
+  comm::local_write(s, "\r\n");
+  if (!s.state.local_mode) console::displn(s, "Fatal Error!  Returning to system...");
+
+  // A fatal error while the door was ending still gives PCBoard the records the end had not
+  // written yet; the step that failed is not tried again.
+  if (s.state.exit_active) finish_exit_write_backs(s);
+
+  comm::comm_close(s);
+  close_capture(s);
+  fatal_delay(s);
+  throw ProgramEnd{kExitFatal};
+}
+
+void fatal_error(Session& s, std::string_view message) {
+  comm::local_write(s, "\x07\x07\r\n");
+  support::Str255 text("Error: ");
+  text += support::PStr<128>(message);
+  fatal_exit(s, text.view());
+}
+
+void fatal_cant_open(Session& s, std::uint16_t code) {
+  s.console.macro_params.macro_text3 = s.files.last_name;
+  s.console.macro_params.macro_word5 = code;
+  fatal_error(s, "[$5W$] Can't open: $3$");
+}
+
+void fatal_delay(Session& s) {
+  comm::local_write(s, "(15 second delay) Press (Enter): \x07\x07");
+  for (int i = 0; i < 150; ++i) {
+    // Nobody is at a keyboard that has ended; the pause would only hold the node.
+    if (comm::local_key_pressed(s) || comm::local_input_ended(s)) return;
+    support::delay_ms(s, 100);
+  }
+}
+
+void count_input_error(Session& s, std::int16_t limit) {
+  if (limit < 1) {
+    s.state.input_error_count = 0;
+    return;
+  }
+  if (s.state.input_error_count < INT16_MAX) ++s.state.input_error_count;
+  if (s.state.input_error_count >= limit) {
+    console::newline(s);
+    show_and_log(s, "Excessive Input Errors!", true);
+    s.state.session_over = true;
+  }
+}
+
+namespace {
+
+// Error numbers as the run-time library of this system numbers its failures.
+constexpr int kHeapOverflow = 203;
+constexpr int kRangeCheck = 201;
+constexpr int kArithmeticOverflow = 215;
+constexpr int kDiskWriteError = 101;
+constexpr int kUnexpectedFailure = 217;
+
+// A stable stand-in for the code address: a hash of the failure's type, as segment:offset.
+std::uint32_t location_of(const std::type_info& type) {
+  std::uint32_t h = 2166136261u;
+  for (const char* p = type.name(); *p != '\0'; ++p) {
+    h = (h ^ static_cast<std::uint8_t>(*p)) * 16777619u;
+  }
+  return h;
+}
+
+}  // namespace
+
+std::string runtime_error_text(std::exception_ptr error) {
+  int number = kUnexpectedFailure;
+  std::uint32_t where = 0;
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::bad_alloc& e) {
+    number = kHeapOverflow;
+    where = location_of(typeid(e));
+  } catch (const std::length_error& e) {
+    number = kRangeCheck;
+    where = location_of(typeid(e));
+  } catch (const std::out_of_range& e) {
+    number = kRangeCheck;
+    where = location_of(typeid(e));
+  } catch (const std::overflow_error& e) {
+    number = kArithmeticOverflow;
+    where = location_of(typeid(e));
+  } catch (const std::range_error& e) {
+    number = kArithmeticOverflow;
+    where = location_of(typeid(e));
+  } catch (const std::ios_base::failure& e) {
+    number = kDiskWriteError;
+    where = location_of(typeid(e));
+  } catch (const std::exception& e) {
+    where = location_of(typeid(e));
+  } catch (...) {
+  }
+  support::PStr<128> text("Runtime error: ");
+  text += support::int_text(number);
+  text += " PC=";
+  text += support::hex_word(where >> 16);
+  text += ':';
+  text += support::hex_word(where & 0xFFFFu);
+  return text.str();
+}
+
+void report_runtime_error(Session& s, std::exception_ptr error) {
+  if (s.state.fatal_active) throw ProgramEnd{kExitFatal};
+  std::string text = runtime_error_text(error);
+  fatal_exit(s, text);
+}
+
+}  // namespace session
