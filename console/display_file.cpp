@@ -215,7 +215,8 @@ void show_text_file(session::Session& s, std::string_view name_in, int mode) {
   }
   void* block = session::dos_getmem(s, static_cast<std::size_t>(size));
 
-  Display d{s, mode, handle, static_cast<char*>(block), static_cast<std::size_t>(size), 0, 0, true, {}};
+  Display d{s, mode, handle, static_cast<char*>(block), static_cast<std::size_t>(size), 0,
+            0, true, {}};
   d.run();
   d.process_line();
 

@@ -175,7 +175,7 @@ void input_line(session::Session& s, support::Str255& dest, int max_len, bool ec
   node_chat_check(s);
 
   Editor ed{s, dest, static_cast<std::size_t>(max_len), echo, accept_when_full};
-  while (ed.key != kCr && !s.state.session_over) {
+  do {
     session::auto_disconnect_warning(s);
     if (s.console.line_count >= kInterruptedLineCount) {
       redraw(s, saved.view());
@@ -190,7 +190,7 @@ void input_line(session::Session& s, support::Str255& dest, int max_len, bool ec
       return;
     }
     ed.handle(k);
-  }
+  } while (ed.key != kCr && !s.state.session_over);
   support::Str255 line = saved;
   line += dest.view();
   s.console.current_line = line;
