@@ -39,6 +39,10 @@ struct CommState {
   ByteRing transmit_ring;  // interrupt back end only
 
   bool check_carrier_busy = false;  // check_carrier's re-entrancy flag
+
+  // The sysop's chat with the caller is running: the keyboard time-out keeps starting again.
+  // Set and cleared only by the sysop's chat facility.
+  bool sysop_chat_active = false;
 };
 
 }  // namespace comm

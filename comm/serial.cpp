@@ -1,0 +1,410 @@
+// The serial driver: port selection, the interrupt back end with its handler and rings, the BIOS
+// back end over INT 14h, and the operations both share.
+#include "comm/serial.h"
+
+#include <array>
+#include <string>
+
+#include "comm/carrier.h"
+#include "console/input.h"
+#include "platform/pc/uart.h"
+#include "session/failure.h"
+#include "session/session.h"
+#include "support/clock.h"
+#include "support/numbers.h"
+#include "support/system.h"
+
+namespace comm {
+
+namespace {
+
+using namespace pc::uart_bits;
+
+constexpr std::array<std::uint16_t, 8> kPortBase = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0, 0, 0x2E8, 0x3E8};
+constexpr std::array<std::uint8_t, 8> kPortIrq = {4, 3, 4, 3, 0, 0, 5, 5};
+constexpr std::array<std::uint8_t, 8> kIrqVector = {0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
+constexpr std::array<std::uint8_t, 8> kIrqMask = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+
+constexpr std::uint8_t kFifoOnTrigger14 = 0xC1;
+constexpr std::uint8_t kEnableReceiveAndTransmit = 0x03;
+constexpr std::uint8_t kCtrlK = 11;
+constexpr std::uint8_t kStopCharSend = 19;
+
+// A handler pass services every cause the UART reports; this only guards against hardware that
+// never stops reporting one (a full transmit ring is at most 3000 passes).
+constexpr int kMaxHandlerPasses = 8192;
+
+// A wait for output held by the caller's stop character or by CTS, with no keyboard time-out
+// set, ends the session after this long.
+constexpr std::int32_t kDefaultHoldLimitSeconds = 600;
+
+bool no_port(const session::Session& s) {
+  return s.config.comm_port == 0;
+}
+bool port_open(const session::Session& s) {
+  return s.comm.port_base != kPortUnset;
+}
+
+std::uint8_t port_in(session::Session& s, std::uint8_t reg) {
+  return s.machine.cpu.in(static_cast<std::uint16_t>(s.comm.port_base + reg));
+}
+void port_out(session::Session& s, std::uint8_t reg, std::uint8_t value) {
+  s.machine.cpu.out(static_cast<std::uint16_t>(s.comm.port_base + reg), value);
+}
+
+std::uint16_t bios_port(const session::Session& s) {
+  return static_cast<std::uint16_t>(s.config.comm_port - 1);
+}
+
+void advance(std::uint16_t& position) {
+  position = position == ByteRing::kSize ? 1 : static_cast<std::uint16_t>(position + 1);
+}
+
+bool store(ByteRing& ring, std::uint8_t b) {
+  if (ring.count >= ByteRing::kSize) return false;
+  ring.data[ring.head - 1u] = b;
+  advance(ring.head);
+  ++ring.count;
+  return true;
+}
+
+std::uint8_t take(ByteRing& ring) {
+  const std::uint8_t b = ring.data[ring.tail - 1u];
+  advance(ring.tail);
+  --ring.count;
+  return b;
+}
+
+void interrupt_entry(void* context) {
+  service_interrupt(*static_cast<session::Session*>(context));
+}
+
+// Ends the run: the board names a port that nothing on this machine answers at.
+[[noreturn]] void unwired_port_error(session::Session& s) {
+  const std::string com = "COM" + std::to_string(s.config.comm_port);
+  std::string where;
+  if (!s.state.use_bios_serial) where = " at I/O address " + std::to_string(s.comm.port_base);
+  // Nothing more is tried on a port that is not there.
+  s.config.comm_port = 0;
+  session::fatal_error(s, " " + com + where + " has no line (set TALLYSCOPE_" + com + ")");
+}
+
+// The seconds a held output may wait before the session ends as on a keyboard time-out.
+std::int32_t hold_limit(session::Session& s) {
+  const std::int32_t limit = idle_limit_seconds(s);
+  return limit > 0 ? limit : kDefaultHoldLimitSeconds;
+}
+
+// What ends a wait for the transmit ring: the carrier gone; the session over while the output
+// does not move; output held by the stop character or CTS past the hold limit (which ends the
+// session as the keyboard time-out does).
+class OutputWait {
+ public:
+  explicit OutputWait(session::Session& s) : s_(s) {}
+
+  bool should_end() {
+    if (!carrier_present(s_)) return true;
+    const bool cts_low = !s_.config.ignore_cts && (port_in(s_, pc::kModemStatus) & kMsrCts) == 0;
+    const bool held = s_.comm.output_stopped || cts_low;
+    if (!held) {
+      held_since_ = -1;
+      return false;
+    }
+    if (s_.state.session_over) return true;
+    const std::int32_t now = support::seconds_of_day(s_);
+    if (held_since_ < 0 || now < held_since_) held_since_ = now;
+    if (now - held_since_ < hold_limit(s_)) return false;
+    // Marked over first: the message's own line end must not wait here again.
+    s_.state.session_over = true;
+    idle_timeout_expired(s_);
+    return true;
+  }
+
+ private:
+  session::Session& s_;
+  std::int32_t held_since_ = -1;
+};
+
+void wait_for_transmit_ring(session::Session& s, std::uint16_t at_most) {
+  OutputWait wait(s);
+  while (s.comm.transmit_ring.count > at_most) {
+    comm_kick(s);
+    if (s.comm.transmit_ring.count <= at_most) break;
+    support::give_up_time_slice(s);
+    if (wait.should_end()) break;
+  }
+}
+
+}  // namespace
+
+void reset_ring(ByteRing& ring) {
+  ring.head = 1;
+  ring.tail = 1;
+  ring.count = 0;
+}
+
+void reset_rings(session::Session& s) {
+  reset_ring(s.comm.receive_ring);
+  reset_ring(s.comm.transmit_ring);
+}
+
+void select_port(session::Session& s) {
+  CommState& c = s.comm;
+  c.output_stopped = false;
+  if (s.config.comm_port < 0 || s.config.comm_port > 8) s.config.comm_port = 0;
+  if (s.config.comm_port != 0) {
+    const auto i = static_cast<std::size_t>(s.config.comm_port - 1);
+    std::uint16_t base =
+        support::digits_word(s.machine.dos.get_environment("COMBASE").value_or(""));
+    if (base == 0) base = kPortBase[i];
+    std::uint16_t irq = support::digits_word(s.machine.dos.get_environment("COMIRQ").value_or(""));
+    if (irq == 0) irq = kPortIrq[i];
+    // The vector and mask tables cover the first controller only: a higher IRQ is no port.
+    if (base == 0 || irq == 0 || irq > 7) {
+      s.config.comm_port = 0;
+    } else {
+      c.port_base = base;
+      c.port_irq = irq;
+      c.irq_vector = kIrqVector[irq];
+      c.irq_mask = kIrqMask[irq];
+    }
+  }
+  reset_rings(s);
+  raise_dtr(s);
+}
+
+bool port_unwired(session::Session& s) {
+  if (no_port(s)) return false;
+  if (s.state.use_bios_serial) return s.machine.serial.com(s.config.comm_port - 1) == nullptr;
+  return s.machine.serial.uart_at(s.comm.port_base) == nullptr;
+}
+
+void comm_open(session::Session& s) {
+  if (s.state.local_mode) s.config.comm_port = 0;
+  select_port(s);
+  if (no_port(s)) return;
+  if (port_unwired(s)) unwired_port_error(s);
+  if (s.state.use_bios_serial) return;
+
+  CommState& c = s.comm;
+  pc::Cpu& cpu = s.machine.cpu;
+  c.saved_vector = s.machine.dos.get_vector(c.irq_vector);
+  c.handler_saved = true;
+  s.machine.dos.set_vector(c.irq_vector, pc::InterruptVector{&interrupt_entry, &s});
+
+  cpu.cli();
+  c.saved_lcr = port_in(s, pc::kLineControl);
+  c.saved_mcr = port_in(s, pc::kModemControl);
+  c.saved_ier = port_in(s, pc::kInterruptEnable);
+  c.saved_pic_mask = cpu.in(pc::Pic::kMaskPort);
+  if (!support::env_switch_on(s, "NO16550")) port_out(s, pc::kFifoControl, kFifoOnTrigger14);
+  port_out(s, pc::kLineControl, static_cast<std::uint8_t>(c.saved_lcr & ~kLcrDivisorLatch));
+  port_out(s, pc::kModemControl,
+           static_cast<std::uint8_t>(port_in(s, pc::kModemControl) | kMcrOut2));
+  port_out(s, pc::kInterruptEnable, kEnableReceiveAndTransmit);
+  cpu.out(pc::Pic::kMaskPort, static_cast<std::uint8_t>(cpu.in(pc::Pic::kMaskPort) & ~c.irq_mask));
+  cpu.sti();
+  cpu.cli();
+  reset_ring(c.receive_ring);
+  cpu.sti();
+}
+
+void comm_close(session::Session& s) {
+  if (s.state.use_bios_serial) return;
+  CommState& c = s.comm;
+  if (!port_open(s) || !c.handler_saved) return;
+  comm_drain(s);
+  pc::Cpu& cpu = s.machine.cpu;
+  cpu.cli();
+  s.machine.dos.set_vector(c.irq_vector, c.saved_vector);
+  port_out(s, pc::kLineControl, c.saved_lcr);
+  port_out(s, pc::kModemControl, c.saved_mcr);
+  port_out(s, pc::kInterruptEnable, c.saved_ier);
+  const std::uint8_t mask = cpu.in(pc::Pic::kMaskPort);
+  cpu.out(pc::Pic::kMaskPort,
+          static_cast<std::uint8_t>((mask & ~c.irq_mask) | (c.saved_pic_mask & c.irq_mask)));
+  if (!support::env_switch_on(s, "NO16550")) port_out(s, pc::kFifoControl, 0);
+  cpu.sti();
+  c.port_base = kPortUnset;
+  c.port_irq = kPortUnset;
+  c.handler_saved = false;
+  c.saved_vector = {};
+}
+
+void service_interrupt(session::Session& s) {
+  std::uint8_t id = port_in(s, pc::kInterruptId);
+  for (int pass = 0; (id & kIirNonePending) == 0 && pass < kMaxHandlerPasses; ++pass) {
+    switch ((id >> 1) & 3) {
+      case 1:
+        transmit_one(s);
+        break;
+      case 2:
+        receive_one(s);
+        break;
+      case 0:
+        port_in(s, pc::kModemStatus);
+        break;
+      default:
+        port_in(s, pc::kLineStatus);  // a line-status cause is cleared by reading the status
+        break;
+    }
+    id = port_in(s, pc::kInterruptId);
+  }
+  s.machine.cpu.out(pc::Pic::kCommandPort, pc::Pic::kEndOfInterrupt);
+}
+
+void receive_one(session::Session& s) {
+  CommState& c = s.comm;
+  const std::uint8_t lsr = port_in(s, pc::kLineStatus);
+  if ((lsr & kLsrErrors) != 0) {
+    port_in(s, pc::kData);
+    return;
+  }
+  if ((lsr & kLsrDataReady) == 0) return;
+  const std::uint8_t b = port_in(s, pc::kData);
+  if (c.output_stopped) {
+    resume_output(s);
+    return;
+  }
+  if (b == c.stop_char) {
+    c.output_stopped = true;
+    return;
+  }
+  if (b == kCtrlK) {
+    console::abort_output(s);
+    return;
+  }
+  if (b == carrier_lost_code) return;
+  store(c.receive_ring, b);
+}
+
+void transmit_one(session::Session& s) {
+  CommState& c = s.comm;
+  if (c.transmit_busy) return;
+  c.transmit_busy = true;
+  if ((port_in(s, pc::kLineStatus) & kLsrTransmitEmpty) != 0 && c.transmit_ring.count > 0 &&
+      !c.output_stopped && (s.config.ignore_cts || (port_in(s, pc::kModemStatus) & kMsrCts) != 0)) {
+    port_out(s, pc::kData, take(c.transmit_ring));
+  }
+  c.transmit_busy = false;
+}
+
+void comm_kick(session::Session& s) {
+  if (s.comm.transmit_ring.count == 0 || no_port(s) || !port_open(s)) return;
+  pc::Cpu& cpu = s.machine.cpu;
+  const bool was_enabled = cpu.interrupts_enabled();
+  cpu.cli();
+  receive_one(s);
+  transmit_one(s);
+  if (was_enabled) cpu.sti();
+}
+
+void resume_output(session::Session& s) {
+  s.comm.output_stopped = false;
+  comm_kick(s);
+}
+
+void comm_send(session::Session& s, std::string_view text) {
+  s.comm.stop_char = kStopCharSend;
+  if (no_port(s)) return;
+  if (text.size() > 255) text = text.substr(0, 255);
+  if (s.state.use_bios_serial) {
+    for (const char ch : text) {
+      s.machine.serial.int14(0x01, static_cast<std::uint8_t>(ch), bios_port(s));
+    }
+    return;
+  }
+  // Before the port is open there is nowhere to send to: the text is dropped.
+  if (!port_open(s)) return;
+  if (s.comm.transmit_ring.count > kThrottleHigh) comm_throttle(s);
+  pc::Cpu& cpu = s.machine.cpu;
+  for (const char ch : text) {
+    cpu.cli();
+    // A throttle cut short (carrier gone, session over) leaves the ring fuller than usual; what
+    // does not fit is dropped rather than overwriting what waits.
+    store(s.comm.transmit_ring, static_cast<std::uint8_t>(ch));
+    cpu.sti();
+  }
+  comm_kick(s);
+}
+
+void comm_throttle(session::Session& s) {
+  wait_for_transmit_ring(s, kThrottleLow);
+}
+
+void comm_drain(session::Session& s) {
+  if (s.state.use_bios_serial) return;
+  s.machine.cpu.sti();
+  wait_for_transmit_ring(s, 0);
+}
+
+bool input_pending(session::Session& s) {
+  if (no_port(s)) return false;
+  if (s.state.use_bios_serial) {
+    poll_bios_serial(s);
+    return s.comm.receive_ring.count != 0;
+  }
+  // Bytes arrive by interrupt; a loop that only asks this must still let them in.
+  s.machine.service_interrupts();
+  comm_kick(s);
+  return s.comm.receive_ring.count > 0;
+}
+
+std::uint8_t comm_receive(session::Session& s) {
+  CommState& c = s.comm;
+  if (s.state.use_bios_serial) {
+    while (!input_pending(s) && carrier_present(s)) support::give_up_time_slice(s);
+    if (c.receive_ring.count == 0) return carrier_lost_code;
+    return take(c.receive_ring);
+  }
+  if (no_port(s) || !port_open(s)) return carrier_lost_code;
+  pc::Cpu& cpu = s.machine.cpu;
+  for (;;) {
+    comm_kick(s);
+    cpu.cli();
+    if (c.receive_ring.count > 0) {
+      std::uint8_t b = take(c.receive_ring);
+      cpu.sti();
+      if (s.state.seven_bit) b &= 0x7F;
+      return b;
+    }
+    cpu.sti();
+    support::give_up_time_slice(s);
+    if ((port_in(s, pc::kModemStatus) & kMsrDcd) == 0) {
+      resume_output(s);
+      return carrier_lost_code;
+    }
+  }
+}
+
+bool carrier_present(session::Session& s) {
+  if (no_port(s)) return false;
+  if (s.state.use_bios_serial) {
+    poll_bios_serial(s);
+    return (s.machine.serial.int14(0x03, 0, bios_port(s)).al & kMsrDcd) != 0;
+  }
+  if (!port_open(s)) return false;
+  return (port_in(s, pc::kModemStatus) & kMsrDcd) != 0;
+}
+
+void poll_bios_serial(session::Session& s) {
+  if (no_port(s)) return;
+  if ((s.machine.serial.int14(0x03, 0, bios_port(s)).ah & kLsrDataReady) == 0) return;
+  const pc::Int14Result r = s.machine.serial.int14(0x02, 0, bios_port(s));
+  if ((r.ah & 0x80) != 0) return;  // nothing came after all
+  store(s.comm.receive_ring, r.al);
+}
+
+void raise_dtr(session::Session& s) {
+  if (no_port(s) || !port_open(s)) return;
+  port_out(s, pc::kModemControl,
+           static_cast<std::uint8_t>(port_in(s, pc::kModemControl) | kMcrDtr | kMcrRts));
+}
+
+void lower_dtr(session::Session& s) {
+  if (no_port(s) || !port_open(s)) return;
+  port_out(s, pc::kModemControl,
+           static_cast<std::uint8_t>(port_in(s, pc::kModemControl) & ~kMcrDtr));
+}
+
+}  // namespace comm
