@@ -1,0 +1,72 @@
+#include "support/clock.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/host/fake_host.h"
+#include "session/session.h"
+
+namespace support {
+namespace {
+
+class ClockTest : public ::testing::Test {
+ protected:
+  void set_time(int hour, int minute, int second, int hundredths) {
+    host::WallTime t;
+    t.year = 1994;
+    t.month = 3;
+    t.day = 15;
+    t.hour = hour;
+    t.minute = minute;
+    t.second = second;
+    t.hundredths = hundredths;
+    host.clock.set_now(t);
+  }
+
+  host::FakeHost host;
+  pc::Machine machine{host.parts()};
+  session::Session s{machine};
+};
+
+TEST_F(ClockTest, ReadingsOfTheTimeOfDay) {
+  set_time(12, 34, 56, 78);
+  EXPECT_EQ(seconds_of_day(s), 45296);
+  EXPECT_EQ(ms_of_day(s), 45296780);
+  EXPECT_EQ(minutes_of_day(s), 754);
+  set_time(23, 59, 59, 99);
+  EXPECT_EQ(seconds_of_day(s), 86399);
+  EXPECT_EQ(minutes_of_day(s), 1439);
+  set_time(0, 0, 0, 0);
+  EXPECT_EQ(ms_of_day(s), 0);
+}
+
+TEST_F(ClockTest, DelayWaitsThroughTheMachineClock) {
+  set_time(12, 0, 0, 0);
+  const auto idles = host.clock.idle_count();
+  delay_ms(s, 500);
+  const std::int32_t now = ms_of_day(s);
+  EXPECT_GT(now, 12 * 3600 * 1000 + 500);
+  EXPECT_LE(now, 12 * 3600 * 1000 + 520);
+  EXPECT_GT(host.clock.idle_count(), idles);
+}
+
+TEST_F(ClockTest, DelayEndsAtMidnight) {
+  set_time(23, 59, 59, 80);
+  delay_ms(s, 500);
+  const host::WallTime t = host.clock.now();
+  EXPECT_EQ(t.day, 16);
+  EXPECT_LT(ms_of_day(s), 100);  // returned at midnight, not 300 ms after it
+}
+
+TEST_F(ClockTest, ZeroNegativeAndHugeDelaysStayBounded) {
+  set_time(10, 0, 0, 0);
+  delay_ms(s, 0);
+  EXPECT_LE(ms_of_day(s), 10 * 3600 * 1000 + 20);
+  delay_ms(s, -1000);
+  EXPECT_LE(ms_of_day(s), 10 * 3600 * 1000 + 40);
+  set_time(23, 59, 0, 0);
+  delay_ms(s, 2147483647);  // ends at midnight, the end time does not wrap
+  EXPECT_LT(ms_of_day(s), 100);
+}
+
+}  // namespace
+}  // namespace support
