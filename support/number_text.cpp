@@ -45,7 +45,8 @@ PStr<4> hex16_text(std::uint16_t value) {
 }
 
 PStr<20> real_text(double value, int width, int decimals) {
-  return PStr<20>(fixed_text(value, width, decimals));
+  // The width is held to the 20 characters there are, so padding never pushes the digits out.
+  return PStr<20>(fixed_text(value, std::min(width, 20), decimals));
 }
 
 Str255 group_digits(double value, int width, int decimals) {

@@ -42,8 +42,8 @@ PStr<4> hex_word(T value) {
 }
 
 // Fixed-point text with decimals digits after the point (none and no point for 0), rounded,
-// right-aligned with blanks to width; at most 20 characters. Values too large for 20 characters
-// keep their first 20; NaN and infinities read as 0.
+// right-aligned with blanks to width (at most 20); at most 20 characters. Values too large for
+// 20 characters keep their first 20; NaN and infinities read as 0.
 PStr<20> real_text(double value, int width, int decimals);
 
 // real_text(value, width, decimals) with commas between the groups of three digits of the whole

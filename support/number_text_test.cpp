@@ -61,6 +61,7 @@ TEST(RealText, OddValuesStayWithin20Characters) {
   EXPECT_EQ(real_text(-1.7e308, 0, 0).size(), 20u);
   EXPECT_EQ(real_text(1, 0, 99).size(), 20u);  // decimals are held to 24, then cut
   EXPECT_EQ(real_text(1, 0, -5).view(), "1");
+  EXPECT_EQ(real_text(1234, 25, 0).view(), std::string(16, ' ') + "1234");  // width held to 20
 }
 
 TEST(GroupDigits, CommasTakeThePlaceOfLeadingBlanks) {

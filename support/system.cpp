@@ -44,7 +44,8 @@ void local_write_at(session::Session& s, int column, int row, std::string_view t
   const auto attr = static_cast<std::uint8_t>((foreground + 16 * background) & 0xFF);
   // The characters run on through screen memory: past column 80 they continue on the next row.
   // Cells before the screen or below it are not written.
-  const long first = (static_cast<long>(row) - 1) * pc::Screen::kColumns + (column - 1);
+  const long first =
+      (static_cast<long>(row) - 1) * pc::Screen::kColumns + (static_cast<long>(column) - 1);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const long cell = first + static_cast<long>(i);
     if (cell < 0) continue;

@@ -81,7 +81,7 @@ TEST_F(SystemTest, CanOpenFileCutsTheNameTo80Characters) {
   const std::string dir(70, 'D');
   const std::string prefix = "C:\\" + dir + "\\";  // 74 characters
   host.write_file(dir + "/ABCDEF", "x");
-  ASSERT_TRUE(can_open_file(s, prefix + "ABCDEF"));    // exactly 80
+  ASSERT_TRUE(can_open_file(s, prefix + "ABCDEF"));     // exactly 80
   EXPECT_TRUE(can_open_file(s, prefix + "ABCDEFXYZ"));  // read as its first 80
   EXPECT_FALSE(can_open_file(s, prefix + "ABCDE"));
 }
@@ -122,6 +122,7 @@ TEST_F(SystemTest, LocalWriteAtRunsOnToTheNextRowAndStaysOnTheScreen) {
   local_write_at(s, 1, 1000000, "q", 7, 0);
   local_write_at(s, 2147483647, 2147483647, "q", 7, 0);
   local_write_at(s, -2147483647, -2147483647, "q", 7, 0);
+  local_write_at(s, -2147483647 - 1, 1, "q", 7, 0);
 }
 
 TEST(BitsSet, AnyCommonBit) {
