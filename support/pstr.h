@@ -87,7 +87,7 @@ class PStr {
   operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
   [[nodiscard]] std::string str() const { return std::string(view()); }
 
-  // Zero-based access, as in C++; the Parts count positions from 1 (see support/strings.h).
+  // Zero-based access, as in C++; the system counts text positions from 1 (see support/fields.h).
   char& operator[](std::size_t i) { return data_[i]; }
   char operator[](std::size_t i) const { return data_[i]; }
 
