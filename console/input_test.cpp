@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/output.h"
+#include "console/paging.h"
 #include "console/test_session.h"
 
 namespace console {
@@ -211,6 +212,77 @@ TEST(AbortOutput, EntersTheAbortPendingState) {
   EXPECT_EQ(t->console.line_count, kAbortPendingLineCount);
   EXPECT_TRUE(t->console.local_typeahead.empty());
   EXPECT_TRUE(t->state.pending_input.empty());
+}
+
+}  // namespace
+}  // namespace console
+
+namespace console {
+namespace {
+
+TEST(RemoteInput, CallerBytesAndTheSwallowed227) {
+  TestSession t(true);
+  t.line.feed(
+      "\xE3"
+      "hi\r");
+  EXPECT_TRUE(input_pending(*t));
+  EXPECT_TRUE(key_ready(*t));
+  support::Str255 dest;
+  get_input(*t, dest, 10);
+  EXPECT_EQ(dest.str(), "hi");
+  EXPECT_EQ(t.take_sent(), "hi");
+  EXPECT_FALSE(input_pending(*t));
+}
+
+TEST(RemoteInput, LostCarrierEndsTheLineWithTheEndCode) {
+  TestSession t(true);
+  t.line.feed("ab");
+  // The carrier goes while the editor waits for the third key.
+  t.host.clock.on_idle = [&](int) { t.line.carrier_on = false; };
+  support::Str255 dest;
+  get_input(*t, dest, 10);
+  EXPECT_EQ(dest.str(), "\xE3");
+  EXPECT_TRUE(t->state.session_over);
+  EXPECT_TRUE(key_ready(*t));  // a lost carrier counts as ready
+}
+
+TEST(RemoteInput, TypeAheadKeyLeavesTheStopCharacterAlone) {
+  TestSession t(true);
+  t->console.local_typeahead = "x";
+  t->comm.stop_char = 19;
+  EXPECT_EQ(get_key(*t), 'x');
+  EXPECT_EQ(t->comm.stop_char, 19);
+  // Ctrl-S is an ordinary key while a key is awaited.
+  bool fed = false;
+  t.host.clock.on_idle = [&](int) {
+    if (!fed) t.line.feed("\x13");
+    fed = true;
+  };
+  EXPECT_EQ(get_key(*t), 0x13);
+  EXPECT_EQ(t->comm.stop_char, 255);
+}
+
+TEST(RemoteInput, CallersCtrlKStopsAListingAndThePromptComesBack) {
+  TestSession t(true);
+  t->user.set_page_length(23);
+  emit_text(*t, "Command? ");
+  t.take_sent();
+  // The caller's Ctrl-K arrives while the listing is sent.
+  t.line.feed("\x0b");
+  int shown = 0;
+  while (shown < 100 && !check_more(*t)) {
+    displn(*t, "a listing line");
+    ++shown;
+  }
+  EXPECT_LT(shown, 100);
+  EXPECT_GE(t->console.line_count, kInterruptedLineCount);
+  t.line.feed("q\r");
+  support::Str255 dest;
+  input_line(*t, dest, 10, true, false);
+  EXPECT_EQ(dest.str(), "q");
+  std::string sent = t.take_sent();
+  EXPECT_NE(sent.find("^K\r\n"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("\rCommand? q"), std::string::npos) << sent;
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "comm/local_console.h"
+#include "comm/serial.h"
 #include "platform/host/fake_console.h"
 #include "platform/host/fake_host.h"
+#include "platform/host/fake_line.h"
 #include "platform/pc/machine.h"
 #include "session/session.h"
 
@@ -16,8 +18,10 @@ namespace console::testing {
 
 class TestSession {
  public:
-  TestSession() {
+  // remote: a caller on COM1 through the interrupt-driven driver; otherwise a local session.
+  explicit TestSession(bool remote = false) {
     host.parts().console = &screen;
+    if (remote) host.parts().com[0] = &line;
     machine = std::make_unique<pc::Machine>(host.parts());
     s = std::make_unique<session::Session>(*machine);
     comm::init_local_console(*s);
@@ -30,6 +34,19 @@ class TestSession {
     // A wait for a key that no script answers ends after a minute of the fake clock, so a
     // test never hangs.
     s->config.idle_timeout_minutes = 1;
+    if (remote) {
+      s->state.local_mode = false;
+      s->state.use_bios_serial = false;
+      s->state.session_mode = '-';
+      s->config.comm_port = 1;
+      comm::comm_open(*s);
+    }
+  }
+
+  // Everything the caller received since the last call (queued output is sent first).
+  std::string take_sent() {
+    comm::comm_drain(*s);
+    return line.take_sent();
   }
 
   session::Session& operator*() { return *s; }
@@ -44,6 +61,7 @@ class TestSession {
 
   host::FakeHost host;
   host::FakeConsole screen;
+  host::FakeLine line;
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<session::Session> s;
 };

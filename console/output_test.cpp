@@ -1,0 +1,166 @@
+#include "console/output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/input.h"
+#include "console/macros.h"
+#include "console/test_session.h"
+#include "session/startup.h"
+#include "session/time_limits.h"
+
+namespace console {
+namespace {
+
+using testing::TestSession;
+
+TEST(EmitText, AbortPendingShowsTheMarkOnALineOfItsOwn) {
+  TestSession t;
+  t->console.line_count = kAbortPendingLineCount;
+  t.take_local();
+  disp(*t, "text");
+  EXPECT_EQ(t.take_local(), "^K\r\ntext");
+  EXPECT_EQ(t->console.line_count, 2001);
+}
+
+TEST(EmitText, QuietCallerAlarmKeepsTheBellOffTheLocalScreen) {
+  TestSession t;
+  t->sys.set_caller_alarm(false);  // " 0"
+  t->console.current_line.clear();
+  t.take_local();
+  emit_text(*t, "\aWake up");
+  EXPECT_EQ(t.take_local(), "Wake up");
+  EXPECT_EQ(t->console.current_line.str(), "Wake up");
+  emit_text(*t, "\a");
+  EXPECT_EQ(t.take_local(), "");
+  t->sys.set_caller_alarm(true);
+  emit_text(*t, "\aWake up");
+  EXPECT_EQ(t.take_local(), "\aWake up");
+}
+
+TEST(EmitText, CurrentLineStartsAgainAtACarriageReturn) {
+  TestSession t;
+  emit_text(*t, "prompt ");
+  emit_text(*t, "\r\x1b[K");
+  EXPECT_EQ(t->console.current_line.str(), "");
+  emit_text(*t, "abc");
+  EXPECT_EQ(t->console.current_line.str(), "abc");
+  for (int i = 0; i < 10; ++i) emit_text(*t, std::string(100, 'x'));
+  EXPECT_EQ(t->console.current_line.size(), 255u);
+}
+
+TEST(EmitText, EmptyTextStillLooksAtTheLocalKeyboard) {
+  TestSession t;
+  t.screen.type("ab");
+  t.take_local();
+  emit_text(*t, "");
+  EXPECT_EQ(t->console.local_typeahead.str(), "a");
+  EXPECT_EQ(t.take_local(), "");
+  // A local Ctrl-K while output runs aborts it.
+  t.screen.type("\x0b");
+  emit_text(*t, "");
+  emit_text(*t, "");
+  EXPECT_EQ(t->console.line_count, kAbortPendingLineCount);
+  EXPECT_TRUE(t->console.local_typeahead.empty());
+}
+
+TEST(EmitText, DisplayOffKeepsTheLocalScreenQuiet) {
+  TestSession t;
+  t->sys.set_display_on(false);
+  t.take_local();
+  emit_text(*t, "hidden");
+  EXPECT_EQ(t.take_local(), "");
+  EXPECT_EQ(t->console.current_line.str(), "hidden");
+}
+
+TEST(EmitText, CaptureFileGetsEveryText) {
+  TestSession t;
+  t->state.capture_path = "DEBUG.OUT";
+  session::open_capture(*t);
+  ASSERT_TRUE(t->state.capture_active);
+  displn(*t, "one");
+  emit_text(*t, "two");
+  session::close_capture(*t);
+  EXPECT_EQ(t.host.read_file("DEBUG.OUT"), "one\r\ntwo");
+}
+
+TEST(Output, NewlineCountsAndScreenControlsDoNot) {
+  TestSession t;
+  t->console.line_count = 5;
+  t.take_local();
+  newline(*t);
+  clear_screen(*t);
+  clear_eol(*t);
+  emit_spaces(*t, 3);
+  emit_spaces(*t, 0);
+  beep(*t);
+  displn_raw(*t, "$RED$");
+  EXPECT_EQ(t.take_local(), "\r\n\x1b[2J\x1b[K   \a$RED$\r\n");
+  EXPECT_EQ(t->console.line_count, 7);
+}
+
+TEST(Output, RedisplayRequestDropsTypeAhead) {
+  TestSession t;
+  t->console.local_typeahead = "abc";
+  request_redisplay(*t);
+  EXPECT_TRUE(t->console.local_typeahead.empty());
+  EXPECT_EQ(t->console.line_count, kInterruptedLineCount);
+}
+
+TEST(Output, LiteralDisplayOfOutsideText) {
+  TestSession t;
+  t->state.first_name = "JOHN";
+  t.take_local();
+  disp_literal(*t, "$FIRST$\x1b[2J@X1F");
+  EXPECT_EQ(t.take_local(), "$FIRST$.[2J@X1F");
+}
+
+TEST(Output, TimeUsedIsTakenAtTheMoment) {
+  TestSession t;
+  host::WallTime now = t.host.clock.now();
+  t->sys.set_login_minute(static_cast<std::uint16_t>(now.hour * 60 + now.minute));
+  t.host.clock.advance_ms(7 * 60 * 1000);
+  support::Str255 text("@TIMEUSED@");
+  expand_macros(*t, text);
+  EXPECT_EQ(text.str(), "7");
+}
+
+}  // namespace
+}  // namespace console
+
+namespace console {
+namespace {
+
+TEST(RemoteOutput, AbortPendingMarkReachesTheCaller) {
+  TestSession t(true);
+  t.take_sent();
+  t->console.line_count = kAbortPendingLineCount;
+  disp(*t, "text");
+  EXPECT_EQ(t.take_sent(), "^K\r\ntext");
+  EXPECT_EQ(t->console.line_count, 2001);
+}
+
+TEST(RemoteOutput, CallerHearsTheBellTheLocalScreenDoesNot) {
+  TestSession t(true);
+  t->sys.set_caller_alarm(false);
+  t.take_sent();
+  t.take_local();
+  emit_text(*t, "\aHello");
+  EXPECT_EQ(t.take_sent(), "\aHello");
+  EXPECT_EQ(t.take_local(), "Hello");
+  EXPECT_EQ(t->console.current_line.str(), "Hello");
+}
+
+TEST(RemoteOutput, ColourReachesBothCallerAndLocalScreen) {
+  TestSession t(true);
+  t->state.graphics_mode = true;
+  t.take_sent();
+  t.take_local();
+  displn(*t, "$GREEN$Thanks for calling, $FIRST$!");
+  EXPECT_EQ(t.take_sent(), "\x1b[0;1;32mThanks for calling, !\r\n");
+  EXPECT_EQ(t.take_local(), "\x1b[0;1;32mThanks for calling, !\r\n");
+}
+
+}  // namespace
+}  // namespace console
