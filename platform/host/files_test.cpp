@@ -1,0 +1,276 @@
+#include "platform/host/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/host/environment.h"
+#include "platform/host/fake_host.h"
+
+namespace host {
+namespace {
+
+// A scratch directory tree for building file systems with other drive tables.
+class FilesTest : public ::testing::Test {
+ protected:
+  std::string dir(std::string_view relative) {
+    std::string p = scratch.path(relative);
+    std::filesystem::create_directories(p);
+    return p;
+  }
+  FakeHost scratch;
+};
+
+TEST_F(FilesTest, DrivesComeFromTheEnvironment) {
+  FakeEnvironment env;
+  env.set("TALLYSCOPE_DRIVE_C", "/srv/board");
+  env.set("TALLYSCOPE_DRIVE_Z", "/mnt/z");
+  env.set("TALLYSCOPE_DRIVE_c", "/ignored");  // the letter is upper case
+  DriveMap map = drives_from_environment(env);
+  EXPECT_EQ(map.drive[2], "/srv/board");
+  EXPECT_EQ(map.drive[25], "/mnt/z");
+  for (std::size_t d : {0u, 1u, 3u, 24u}) EXPECT_EQ(map.drive[d], "");
+}
+
+TEST_F(FilesTest, WorkingDirectoryInsideADriveBecomesItsCurrentDirectory) {
+  DriveMap drives;
+  drives.drive[2] = dir("c");
+  drives.drive[3] = dir("c/nested");  // the deeper root wins
+  dir("c/nested/Node1");
+  dir("c/pcb/main");
+  struct Case {
+    std::string cwd;
+    int drive;
+    std::string directory;
+  } cases[] = {
+      {scratch.path("c"), 2, ""},
+      {scratch.path("c/pcb/main"), 2, "pcb\\main"},
+      {scratch.path("c/pcb/main/"), 2, "pcb\\main"},
+      {scratch.path("c/nested/Node1"), 3, "Node1"},
+  };
+  for (const Case& c : cases) {
+    PosixFileSystem fs(drives, c.cwd);
+    EXPECT_EQ(fs.current_drive(), c.drive) << c.cwd;
+    EXPECT_EQ(fs.current_directory(-1).value, c.directory) << c.cwd;
+    EXPECT_EQ(fs.current_directory(c.drive == 2 ? 3 : 2).value, "") << c.cwd;
+  }
+}
+
+TEST_F(FilesTest, WorkingDirectoryOutsideEveryDriveGetsADriveOfItsOwn) {
+  DriveMap drives;
+  drives.drive[2] = dir("c");
+  const std::string outside = dir("elsewhere");
+  scratch.write_file("elsewhere/HERE.TXT", "here");
+  PosixFileSystem fs(drives, outside);
+  EXPECT_EQ(fs.current_drive(), 3);  // D:, the lowest free letter from C: up
+  EXPECT_EQ(fs.current_directory(-1).value, "");
+  for (std::string_view name : {"HERE.TXT", "\\here.txt", "D:HERE.TXT", "D:\\HERE.TXT"}) {
+    auto r = fs.stat(name);
+    EXPECT_TRUE(r.ok()) << name;
+  }
+  EXPECT_EQ(fs.stat("C:\\HERE.TXT").error, file_error::kFileNotFound);
+
+  // With no drive mapped at all, C: is the working directory.
+  PosixFileSystem bare(DriveMap{}, outside);
+  EXPECT_EQ(bare.current_drive(), 2);
+  EXPECT_TRUE(bare.stat("C:\\HERE.TXT").ok());
+}
+
+TEST_F(FilesTest, RelativeDriveRootsAndTrailingSlashes) {
+  DriveMap drives;
+  drives.drive[2] = "c/";  // relative to the working directory
+  dir("c/PCB");
+  PosixFileSystem fs(drives, scratch.root());
+  auto r = fs.host_path("C:\\PCB");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.value, std::filesystem::canonical(scratch.path("c/PCB")).string());
+}
+
+TEST_F(FilesTest, StatAndListShowWhatIsThere) {
+  scratch.write_file("D/B.TXT", "bb");
+  scratch.write_file("D/a.txt", "a");
+  scratch.make_directory("D/SUB");
+  FileSystem& fs = scratch.files();
+  auto l = fs.list("D");
+  ASSERT_TRUE(l.ok());
+  std::vector<std::string> names;
+  for (const FileInfo& f : l.value) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"B.TXT", "SUB", "a.txt"}));
+  EXPECT_EQ(l.value[0].size, 2u);
+  EXPECT_TRUE(l.value[1].directory);
+  EXPECT_EQ(fs.list("D\\B.TXT").error, file_error::kPathNotFound);
+  EXPECT_EQ(fs.list("NOPE").error, file_error::kPathNotFound);
+  auto s = fs.stat("d\\A.TXT");
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(s.value.name, "a.txt");
+  EXPECT_GE(s.value.modified.year, 2024);
+}
+
+TEST_F(FilesTest, PermissionsGiveAccessDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  scratch.write_file("RO.DAT", "x");
+  ::chmod(scratch.path("RO.DAT").c_str(), 0444);
+  FileSystem& fs = scratch.files();
+  EXPECT_EQ(fs.open("RO.DAT", Access::kWrite, Sharing::kDenyNone).error, file_error::kAccessDenied);
+  EXPECT_EQ(fs.create("RO.DAT", false).error, file_error::kAccessDenied);
+  EXPECT_EQ(fs.remove("RO.DAT"), file_error::kAccessDenied);
+  auto r = fs.open("RO.DAT", Access::kRead, Sharing::kDenyNone);
+  ASSERT_TRUE(r.ok());
+  // A handle on a file the process cannot write still locks regions against others.
+  EXPECT_EQ(fs.lock(r.value, 0, 1), file_error::kNone);
+  auto other = fs.open("RO.DAT", Access::kRead, Sharing::kDenyNone);
+  ASSERT_TRUE(other.ok());
+  EXPECT_EQ(fs.lock(other.value, 0, 1), file_error::kLockViolation);
+  std::uint8_t b = 0;
+  EXPECT_EQ(fs.read(other.value, 0, {&b, 1}).error, file_error::kAccessDenied);
+  fs.close(other.value);
+  fs.close(r.value);
+}
+
+TEST_F(FilesTest, CreateMakesReadOnlyFilesWhenAsked) {
+  FileSystem& fs = scratch.files();
+  auto r = fs.create("RO.NEW", true);
+  ASSERT_TRUE(r.ok());
+  const std::uint8_t data[] = {'o', 'k'};
+  EXPECT_EQ(fs.write(r.value, 0, data).value, 2u);  // the creating handle may still write
+  fs.close(r.value);
+  struct stat st {};
+  ASSERT_EQ(::stat(scratch.path("RO.NEW").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+}
+
+// The other node's file system: it must outlive the body, holding its files until the child ends
+// (the child leaves with _exit, so it is never destroyed).
+PosixFileSystem& node_files(const std::string& root) {
+  return *new PosixFileSystem(DriveMap{}, root);  // NOLINT(cppcoreguidelines-owning-memory)
+}
+
+// Runs body in a child process that holds its files until the parent is done, so the parent sees
+// what a second node would see.
+class OtherNode {
+ public:
+  template <class Body>
+  explicit OtherNode(Body body) {
+    int ready[2];
+    int done[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    EXPECT_EQ(::pipe(done), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(done[1]);
+      char ok = body() ? 'y' : 'n';
+      (void)!::write(ready[1], &ok, 1);
+      char c;
+      (void)!::read(done[0], &c, 1);  // returns at end of input when the parent lets go
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    done_ = done[1];
+    char ok = 'n';
+    EXPECT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    started_ = ok == 'y';
+  }
+  ~OtherNode() { finish(); }
+  void finish() {
+    if (done_ >= 0) ::close(done_);
+    done_ = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  bool started() const { return started_; }
+
+ private:
+  pid_t pid_ = -1;
+  int done_ = -1;
+  bool started_ = false;
+};
+
+TEST_F(FilesTest, SharingIsSeenFromAnotherProcess) {
+  scratch.write_file("USERS", std::string(800, 'u'));
+  {
+    OtherNode node([&] {
+      PosixFileSystem& fs = node_files(scratch.root());
+      return fs.open("USERS", Access::kReadWrite, Sharing::kDenyAll).ok();
+    });
+    ASSERT_TRUE(node.started());
+    FileSystem& fs = scratch.files();
+    EXPECT_EQ(fs.open("users", Access::kRead, Sharing::kDenyNone).error,
+              file_error::kSharingViolation);
+    EXPECT_EQ(fs.create("USERS", false).error, file_error::kSharingViolation);
+    EXPECT_EQ(fs.remove("USERS"), file_error::kAccessDenied);
+    node.finish();  // the other node ends: its descriptions and tokens go with it
+    auto r = fs.open("users", Access::kRead, Sharing::kDenyNone);
+    EXPECT_TRUE(r.ok());
+    fs.close(r.value);
+  }
+  EXPECT_EQ(scratch.read_file("USERS").size(), 800u);
+
+  OtherNode reader([&] {
+    PosixFileSystem& fs = node_files(scratch.root());
+    return fs.open("USERS", Access::kRead, Sharing::kDenyWrite).ok();
+  });
+  ASSERT_TRUE(reader.started());
+  FileSystem& fs = scratch.files();
+  auto ro = fs.open("USERS", Access::kRead, Sharing::kDenyNone);
+  EXPECT_TRUE(ro.ok());
+  fs.close(ro.value);
+  EXPECT_EQ(fs.open("USERS", Access::kReadWrite, Sharing::kDenyNone).error,
+            file_error::kSharingViolation);
+}
+
+TEST_F(FilesTest, RegionLockIsSeenFromAnotherProcess) {
+  scratch.write_file("USERS", std::string(1200, 'u'));
+  OtherNode node([&] {
+    PosixFileSystem& fs = node_files(scratch.root());
+    auto r = fs.open("USERS", Access::kReadWrite, Sharing::kDenyNone);
+    return r.ok() && fs.lock(r.value, 400, 400) == file_error::kNone;
+  });
+  ASSERT_TRUE(node.started());
+  FileSystem& fs = scratch.files();
+  auto r = fs.open("USERS", Access::kReadWrite, Sharing::kDenyNone);
+  ASSERT_TRUE(r.ok());
+  std::vector<std::uint8_t> buf(400);
+  EXPECT_EQ(fs.read(r.value, 0, buf).value, 400u);
+  EXPECT_EQ(fs.read(r.value, 400, buf).error, file_error::kAccessDenied);
+  EXPECT_EQ(fs.write(r.value, 600, std::span<const std::uint8_t>(buf).first(10)).error,
+            file_error::kAccessDenied);
+  EXPECT_EQ(fs.lock(r.value, 799, 2), file_error::kLockViolation);
+  EXPECT_EQ(fs.lock(r.value, 800, 400), file_error::kNone);
+  node.finish();
+  EXPECT_EQ(fs.read(r.value, 400, buf).value, 400u);
+  fs.close(r.value);
+}
+
+TEST_F(FilesTest, RenameAndDirectories) {
+  FileSystem& fs = scratch.files();
+  EXPECT_EQ(fs.make_directory("NEW"), file_error::kNone);
+  EXPECT_TRUE(std::filesystem::is_directory(scratch.path("NEW")));
+  EXPECT_EQ(fs.make_directory("new"), file_error::kAccessDenied);
+  EXPECT_EQ(fs.make_directory("A\\B"), file_error::kPathNotFound);
+  EXPECT_EQ(fs.change_directory("NEW"), file_error::kNone);
+  EXPECT_EQ(fs.remove_directory("C:\\NEW"), file_error::kCurrentDirectory);
+  EXPECT_EQ(fs.change_directory(".."), file_error::kNone);
+  EXPECT_EQ(fs.remove_directory("NOPE"), file_error::kPathNotFound);
+  scratch.write_file("NEW/F", "");
+  EXPECT_EQ(fs.remove_directory("NEW"), file_error::kAccessDenied);  // not empty
+
+  DriveMap two;
+  two.drive[2] = dir("c");
+  two.drive[3] = dir("d");
+  scratch.write_file("c/FILE", "f");
+  PosixFileSystem fs2(two, scratch.path("c"));
+  EXPECT_EQ(fs2.rename("C:\\FILE", "D:\\FILE"), file_error::kNotSameDevice);
+  EXPECT_EQ(fs2.rename("C:\\FILE", "C:\\Renamed"), file_error::kNone);
+  EXPECT_EQ(scratch.read_file("c/Renamed"), "f");
+}
+
+}  // namespace
+}  // namespace host
