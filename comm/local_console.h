@@ -53,6 +53,7 @@ void park_local_cursor(session::Session& s);
 // The sysop status area (rows window_bottom + 1 and + 2): the caller's name, node, security,
 // minutes left, the door's name and the sysop keys. Drawn straight into the screen cells, so it
 // is not part of the local output stream; window, cursor and attribute are left as found.
+// Draws only while the status area is open (open_status_area until clear_status_area).
 void show_status_line(session::Session& s);
 // Takes the status area away (blank rows) at the end of a local run.
 void clear_status_area(session::Session& s);

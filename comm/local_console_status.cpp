@@ -46,11 +46,11 @@ std::string status_text(session::Session& s) {
 }  // namespace
 
 void show_status_line(session::Session& s) {
+  if (!s.local.status_open) return;
   pc::Screen& scr = s.machine.screen;
   const int row = s.local.window_bottom + 1;
   put_row(scr, row, status_text(s), kStatusAttribute);
   put_row(scr, row + 1, " F10 Disconnect", kKeysAttribute);
-  s.local.status_shown = true;
   scr.present();
 }
 
@@ -59,7 +59,7 @@ void clear_status_area(session::Session& s) {
   const int row = s.local.window_bottom + 1;
   put_row(scr, row, "", pc::Screen::kDefaultAttribute);
   put_row(scr, row + 1, "", pc::Screen::kDefaultAttribute);
-  s.local.status_shown = false;
+  s.local.status_open = false;
   scr.present();
 }
 
@@ -68,6 +68,7 @@ void open_status_area(session::Session& s) {
   const int x = local_where_x(s);
   local_text_window(s, s.local.window_bottom);
   local_goto(s, x, s.local.window_bottom);
+  s.local.status_open = true;
   show_status_line(s);
 }
 

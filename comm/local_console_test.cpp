@@ -196,7 +196,9 @@ TEST_F(LocalConsoleTest, StatusLineShowsTheCallerBelowTheWindow) {
   ss.state.security_level = 20;
   ss.state.program_name = "Tallyscope 1.7";
   ss.config.node_number = std::make_unique<std::string>("3");
-  local_text_window(ss, 23);
+  show_status_line(ss);  // not open yet: the full window's last rows are left alone
+  EXPECT_EQ(row_text(24, 1, 80), std::string(80, ' '));
+  open_status_area(ss);
   local_goto(ss, 7, 9);
   local_write(ss, "\x1b[32m");
   console.clear_output();
@@ -220,6 +222,8 @@ TEST_F(LocalConsoleTest, StatusLineShowsTheCallerBelowTheWindow) {
   clear_status_area(ss);
   EXPECT_EQ(row_text(24, 1, 80), std::string(80, ' '));
   EXPECT_EQ(row_text(25, 1, 80), std::string(80, ' '));
+  show_status_line(ss);  // a late refresh after the area was taken away draws nothing
+  EXPECT_EQ(row_text(24, 1, 80), std::string(80, ' '));
 }
 
 TEST_F(LocalConsoleTest, OpeningTheStatusAreaKeepsTextOutOfIt) {

@@ -32,8 +32,9 @@ struct LocalConsoleState {
   LocalAnsiState ansi;
   // The attribute kept by save_local_attribute.
   std::uint8_t saved_attribute = 0x07;
-  // The sysop status area is on the screen.
-  bool status_shown = false;
+  // The status area has been opened below the text window (and not taken away again); until
+  // then its rows belong to the full window and the status line is not drawn.
+  bool status_open = false;
 };
 
 }  // namespace comm
