@@ -71,8 +71,9 @@ bool lock_record(Session& s, int handle, std::uint32_t offset, std::uint16_t siz
       return true;
     }
     if (!lock_busy(r.error)) return true;
-    s.files.last_error = r.error;
-    detail::report(s, r.error, word);
+    // To the sysop this is the read or write of a region another node holds.
+    s.files.last_error = kErrorAccessDenied;
+    detail::report(s, kErrorAccessDenied, word);
   }
   return false;
 }

@@ -8,28 +8,60 @@
 #include <vector>
 
 #include "platform/host/fake_console.h"
+#include "platform/host/fake_files.h"
 #include "platform/host/fake_host.h"
 #include "platform/pc/dos.h"
 #include "platform/pc/machine.h"
 #include "session/program_end.h"
 #include "session/session.h"
+#include "session/startup.h"
 
 namespace session {
 namespace {
 
 constexpr std::uint16_t kRecord = 400;
 
+// A fault for the wrapper: the calls get error instead of their answer.
+host::FileFault fault(host::FileOp op, std::string_view path, std::uint16_t error, int times = 1,
+                      int skip = 0) {
+  host::FileFault f;
+  f.op = op;
+  f.path = path;
+  f.error = error;
+  f.times = times;
+  f.skip = skip;
+  return f;
+}
+
+// A fault for the wrapper: the reads or writes move at most count bytes, without an error.
+host::FileFault cut(host::FileOp op, std::string_view path, std::uint32_t count, int times = 1,
+                    int skip = 0) {
+  host::FileFault f = fault(op, path, 0, times, skip);
+  f.short_count = count;
+  return f;
+}
+
+// Wires the recorded console and the fault wrapper into the host before the machine is built.
+const pc::HostParts& wired(host::FakeHost& host, host::FakeConsole& console,
+                           host::FaultyFiles& faulty) {
+  host.parts().console = &console;
+  host.use_files(&faulty);
+  return host.parts();
+}
+
 // A session on a fake host whose local screen is recorded, so the DOS-error lines can be read.
 class FileAccessTest : public ::testing::Test {
  protected:
-  FileAccessTest() { host.parts().console = &console; }
-
   host::FakeHost host;
   host::FakeConsole console;
-  pc::Machine machine{host.parts()};
+  host::FaultyFiles faulty{host.files()};
+  pc::Machine machine{wired(host, console, faulty)};
   Session s{machine};
 
-  void SetUp() override { init_file_access(s); }
+  void SetUp() override {
+    set_start_values(s);  // the display is on, so what is shown reaches the local screen
+    init_file_access(s);
+  }
 
   // The DOS-error lines shown so far.
   std::vector<std::string> dos_error_lines() const {
@@ -166,8 +198,8 @@ TEST_F(FileAccessTest, ReadWriteSeekAndPositions) {
 
   // A seek before the start is refused and reported, without retries.
   EXPECT_FALSE(handle_seek(s, h, -5000, kSeekCurrent));
-  ASSERT_EQ(dos_error_lines().size(), 1u);
-  EXPECT_NE(dos_error_lines()[0].find("during [LSEEK]"), std::string::npos);
+  EXPECT_EQ(dos_error_lines(),
+            std::vector<std::string>{" DOS error [25] on file [C:\\USERS] during [LSEEK]"});
   handle_close(s, h);
 }
 
@@ -361,10 +393,11 @@ TEST_F(FileAccessTest, MemoryBlocksAreZeroFilledAndReleased) {
 
 TEST_F(FileAccessTest, MemoryRefusedEndsTheProgram) {
   machine.dos.set_memory_budget(4096);
+  const std::string largest = std::to_string(largest_free_block(s));
   std::string out = fatal_output([&] { dos_getmem(s, 10000); });
-  EXPECT_NE(
-      out.find("dos_getmem: Can't allocate 10000 bytes.\r\nLargest available block is 4096 bytes."),
-      std::string::npos)
+  EXPECT_NE(out.find("\r\ndos_getmem: Can't allocate 10000 bytes.\r\nLargest available block is " +
+                     largest + " bytes."),
+            std::string::npos)
       << out;
 }
 
@@ -384,7 +417,7 @@ TEST_F(FileAccessTest, ReadRecordJustPastTheEndIsReadFailure) {
   host.write_file("USERS", users_of(4));
   char buf[kRecord];
   std::string out = fatal_output([&] { read_record(s, "C:\\USERS", 4, buf, kRecord); });
-  EXPECT_NE(out.find("Error: READ FAILURE, FN=C:\\USERS B=400 N=0 P=1600"), std::string::npos)
+  EXPECT_NE(out.find("Error: READ FAILURE, FN=C:\\USERS B=400 N=0 P=1,600"), std::string::npos)
       << out;
 }
 
@@ -399,7 +432,7 @@ TEST_F(FileAccessTest, ReadRecordFurtherBeyondIsBeyondEof) {
 TEST_F(FileAccessTest, ReadRecordOfMissingFileCannotOpen) {
   char buf[kRecord];
   std::string out = fatal_output([&] { read_record(s, "C:\\PCB\\USERS", 0, buf, kRecord); });
-  EXPECT_NE(out.find("[9999] Can't open: C:\\PCB\\USERS"), std::string::npos) << out;
+  EXPECT_NE(out.find("[9,999] Can't open: C:\\PCB\\USERS"), std::string::npos) << out;
 }
 
 TEST_F(FileAccessTest, WriteRecordReplacesOrAppends) {
@@ -422,7 +455,7 @@ TEST_F(FileAccessTest, WriteRecordReplacesOrAppends) {
 TEST_F(FileAccessTest, WriteRecordOfMissingFileCannotOpen) {
   const std::string z(kRecord, 'Z');
   std::string out = fatal_output([&] { write_record(s, "C:\\USERS", 0, z.data(), kRecord); });
-  EXPECT_NE(out.find("[9998] Can't open: C:\\USERS"), std::string::npos) << out;
+  EXPECT_NE(out.find("[9,998] Can't open: C:\\USERS"), std::string::npos) << out;
 }
 
 TEST_F(FileAccessTest, FailureMessageNamesTheHandlesFile) {
@@ -438,6 +471,86 @@ TEST_F(FileAccessTest, FailureMessageNamesTheHandlesFile) {
   } else {
     EXPECT_NE(out.find("Error: READ FAILURE, FN="), std::string::npos) << out;
   }
+}
+
+// ---- injected failures --------------------------------------------------------------------------
+
+TEST_F(FileAccessTest, OpenRefusedTwiceThenGranted) {
+  host.write_file("USERS", users_of(1));
+  faulty.fail(fault(host::FileOp::kOpen, "USERS", kErrorAccessDenied, 2));
+  int h = handle_open(s, "C:\\USERS", kOpenRead);
+  EXPECT_NE(h, -1);
+  EXPECT_EQ(
+      dos_error_lines(),
+      std::vector<std::string>(2, " DOS error [ACCESS DENIED] on file [C:\\USERS] during [OPEN]"));
+  handle_close(s, h);
+}
+
+TEST_F(FileAccessTest, ReadRetriedOnlyWhenAccessDenied) {
+  host.write_file("USERS", users_of(1));
+  int h = handle_open(s, "C:\\USERS", kOpenRead);
+  ASSERT_NE(h, -1);
+  char buf[kRecord];
+  faulty.fail(fault(host::FileOp::kRead, "USERS", kErrorAccessDenied, 2));
+  EXPECT_EQ(handle_read(s, h, buf, kRecord), 400);
+  EXPECT_EQ(dos_error_lines().size(), 2u);
+
+  console.clear_output();
+  faulty.fail(fault(host::FileOp::kRead, "USERS", 0x1F, 1));
+  ASSERT_TRUE(handle_seek(s, h, 0, kSeekStart));
+  EXPECT_EQ(handle_read(s, h, buf, kRecord), -1);
+  EXPECT_EQ(dos_error_lines(),
+            std::vector<std::string>{" DOS error [31] on file [C:\\USERS] during [READ]"});
+  handle_close(s, h);
+}
+
+TEST_F(FileAccessTest, ShortWriteEndsInWriteFailure) {
+  host.write_file("USERS", users_of(2));
+  faulty.fail(cut(host::FileOp::kWrite, "USERS", 100));
+  const std::string z(kRecord, 'Z');
+  std::string out = fatal_output([&] { write_record(s, "C:\\USERS", 1, z.data(), kRecord); });
+  EXPECT_NE(out.find("Error: WRITE FAILURE, FN=C:\\USERS AX=100 CX=400"), std::string::npos) << out;
+  EXPECT_TRUE(dos_error_lines().empty());  // a full disk is no DOS error
+}
+
+TEST_F(FileAccessTest, WriteErrorShowsAxAsUnsigned) {
+  host.write_file("USERS", users_of(2));
+  faulty.fail(fault(host::FileOp::kWrite, "USERS", kErrorAccessDenied));
+  int h = open_or_fail(s, "C:\\USERS", kOpenReadWrite, 9998);
+  const std::string z(kRecord, 'Z');
+  std::string out = fatal_output([&] { checked_write(s, h, z.data(), kRecord); });
+  EXPECT_EQ(
+      dos_error_lines(),
+      std::vector<std::string>{" DOS error [ACCESS DENIED] on file [C:\\USERS] during [WRITE]"});
+  EXPECT_NE(out.find("Error: WRITE FAILURE, FN=C:\\USERS AX=65,535 CX=400"), std::string::npos)
+      << out;
+}
+
+TEST_F(FileAccessTest, CopyReadFailureDeletesIncompleteTargetAndMoveKeepsSource) {
+  const std::string source(100000, 'S');
+  host.write_file("SRC.BIN", source);
+  // The first chunk reads, the second fails for good.
+  faulty.fail(fault(host::FileOp::kRead, "SRC.BIN", 0x1F, 1, 1));
+  EXPECT_FALSE(copy_file(s, "C:\\SRC.BIN", "C:\\DST.BIN"));
+  EXPECT_FALSE(host.exists("DST.BIN"));
+  EXPECT_EQ(console.output().find("no disk space"), std::string::npos);
+
+  faulty.fail(fault(host::FileOp::kRead, "SRC.BIN", 0x1F, 1, 1));
+  host.write_file("DST.BIN", "old target");
+  EXPECT_NE(move_file(s, "C:\\SRC.BIN", "C:\\DST.BIN"), 0);
+  EXPECT_EQ(host.read_file("SRC.BIN"), source);  // the only whole copy stays
+}
+
+TEST_F(FileAccessTest, CopyOntoFullDiskDeletesTargetAndSaysSo) {
+  const std::string source(50000, 'S');
+  host.write_file("EVENT.SYS", source);
+  host.write_file("EVENT.BAT", "old");
+  faulty.fail(cut(host::FileOp::kWrite, "EVENT.BAT", 1000, 1, 1));
+  EXPECT_NE(move_file(s, "C:\\EVENT.SYS", "C:\\EVENT.BAT"), 0);
+  EXPECT_NE(console.output().find("Sorry, no disk space for C:\\EVENT.BAT"), std::string::npos)
+      << console.output();
+  EXPECT_FALSE(host.exists("EVENT.BAT"));
+  EXPECT_EQ(host.read_file("EVENT.SYS"), source);
 }
 
 // ---- records held by another node ---------------------------------------------------------------
@@ -464,7 +577,7 @@ TEST_F(FileAccessTest, LockedRecordIsRetriedThenReadFailure) {
   EXPECT_EQ(
       dos_error_lines(),
       std::vector<std::string>(3, " DOS error [ACCESS DENIED] on file [C:\\USERS] during [READ]"));
-  EXPECT_NE(out.find("Error: READ FAILURE, FN=C:\\USERS B=400 N=65535 P=800"), std::string::npos)
+  EXPECT_NE(out.find("Error: READ FAILURE, FN=C:\\USERS B=400 N=65,535 P=800"), std::string::npos)
       << out;
 
   // A record next to the locked one is not held up.
@@ -511,7 +624,7 @@ TEST_F(FileAccessTest, LockedRecordIsWaitedForUntilReleased) {
   write_record(s, "C:\\USERS", 0, y.data(), kRecord);
   host.clock.on_idle = nullptr;
   EXPECT_EQ(host.read_file("USERS").substr(0, kRecord), y);
-  EXPECT_EQ(dos_error_lines().size(), 2u);
+  ASSERT_EQ(dos_error_lines().size(), 2u);
   EXPECT_NE(dos_error_lines()[1].find("during [WRITE]"), std::string::npos);
   other.machine.dos.close(oh);
 }

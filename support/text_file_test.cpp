@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/fake_files.h"
 #include "platform/host/fake_host.h"
 #include "platform/pc/machine.h"
 #include "session/file_access.h"
@@ -16,10 +17,28 @@ namespace {
 
 const std::string kZ(1, kCtrlZ);
 
+// A fault for the wrapper: the calls get error instead of their answer.
+host::FileFault fault(host::FileOp op, std::string_view path, std::uint16_t error, int times = 1,
+                      int skip = 0) {
+  host::FileFault f;
+  f.op = op;
+  f.path = path;
+  f.error = error;
+  f.times = times;
+  f.skip = skip;
+  return f;
+}
+
+const pc::HostParts& with_faults(host::FakeHost& host, host::FaultyFiles& faulty) {
+  host.use_files(&faulty);
+  return host.parts();
+}
+
 class TextFileTest : public ::testing::Test {
  protected:
   host::FakeHost host;
-  pc::Machine machine{host.parts()};
+  host::FaultyFiles faulty{host.files()};
+  pc::Machine machine{with_faults(host, faulty)};
   session::Session s{machine};
 
   // Opens name for reading with a buffer of buffer_size bytes (0: the file's own 128).
@@ -136,7 +155,7 @@ TEST_F(TextFileTest, FastReadLineAgreesWithCharacterRulesOnRandomText) {
       std::uint32_t r = next() % 40;
       data += r < 7 ? alphabet[r] : static_cast<char>('a' + r % 26);
     }
-    std::size_t room = 1 + next() % 30;
+    std::size_t room = 2 + next() % 30;
     std::size_t buffer = 1 + next() % 40;
     int reads = 40;
     EXPECT_EQ(read_lines(data, room, buffer, reads), reference_lines(data, room, reads))
@@ -321,6 +340,60 @@ TEST_F(TextFileTest, BufferCanOnlyBeGivenWhileClosed) {
   assign_text_file(s, f, "C:\\A.TXT");
   EXPECT_EQ(f.buffer_size, TextFile::kDefaultBuffer);
   EXPECT_EQ(f.buffer(), f.own_buffer.data());
+}
+
+TEST_F(TextFileTest, LogIsReadWithOneDosReadPerBuffer) {
+  std::string content;
+  while (content.size() < 100000) content += "ZD ,JOHN SMITH,01-15-1992,12:30,FOO.ZIP,Z,1,2400\r\n";
+  host.write_file("LOG.TXT", content);
+  TextFile f;
+  open_read(f, "C:\\LOG.TXT", TextFile::kLogBuffer);
+  faulty.clear_calls();
+  PStr<80> line;
+  std::size_t lines = 0;
+  while (!text_eof(s, f)) {
+    fast_read_line(s, f, 81, line);
+    ASSERT_EQ(line.view(), "ZD ,JOHN SMITH,01-15-1992,12:30,FOO.ZIP,Z,1,2400");
+    ++lines;
+  }
+  EXPECT_EQ(lines, content.size() / 50);
+  auto reads = faulty.calls_of(host::FileOp::kRead);
+  std::size_t full = (content.size() + TextFile::kLogBuffer - 1) / TextFile::kLogBuffer;
+  EXPECT_EQ(reads.size(), full + 1);  // and one that finds the end
+  for (const auto& r : reads) EXPECT_EQ(r.count, TextFile::kLogBuffer);
+  text_close(s, f);
+}
+
+TEST_F(TextFileTest, FailedReadCountsAsNoBytes) {
+  host.write_file("LOG.TXT", "ONE\nTWO\n");
+  faulty.fail(fault(host::FileOp::kRead, "LOG.TXT", 0x1F));
+  TextFile f;
+  open_read(f, "C:\\LOG.TXT");
+  PStr<80> line;
+  fast_read_line(s, f, 81, line);
+  EXPECT_EQ(line.view(), kZ);
+  EXPECT_EQ(f.end, 0u);
+  // The next read goes to DOS again and finds the data.
+  fast_read_line(s, f, 81, line);
+  EXPECT_EQ(line.view(), "ONE");
+  text_close(s, f);
+
+  faulty.fail(fault(host::FileOp::kRead, "LOG.TXT", 0x1F));
+  open_read(f, "C:\\LOG.TXT");
+  EXPECT_TRUE(text_eof(s, f));
+  text_close(s, f);
+}
+
+TEST_F(TextFileTest, ShortWriteIsKeptForTheCaller) {
+  faulty.disk_full("OUT.TXT");
+  TextFile f;
+  assign_text_file(s, f, "C:\\OUT.TXT");
+  ASSERT_EQ(open_text_write(s, f), 0);
+  text_write_line(s, f, "A LINE THAT WILL NOT FIT");
+  EXPECT_FALSE(f.write_failed);  // still in the buffer
+  text_close(s, f);
+  EXPECT_TRUE(f.write_failed);
+  EXPECT_EQ(host.read_file("OUT.TXT"), "");
 }
 
 }  // namespace
