@@ -1,0 +1,303 @@
+#include "platform/pc/uart.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/fake_host.h"
+#include "platform/host/fake_line.h"
+#include "platform/pc/machine.h"
+
+namespace pc {
+namespace {
+
+using namespace uart_bits;
+
+constexpr std::uint16_t kCom1 = 0x3F8;
+
+class UartTest : public ::testing::Test {
+ protected:
+  UartTest() {
+    host.parts().com[0] = &line;
+    machine = std::make_unique<Machine>(host.parts());
+  }
+  std::uint8_t in(std::uint8_t reg) { return machine->cpu.in(kCom1 + reg); }
+  void out(std::uint8_t reg, std::uint8_t v) { machine->cpu.out(kCom1 + reg, v); }
+
+  host::FakeHost host;
+  host::FakeLine line;
+  std::unique_ptr<Machine> machine;
+};
+
+TEST_F(UartTest, LinesSitAtTheUsualAddressesOfTheirComPort) {
+  host::FakeLine com2;
+  host::FakeLine com7;
+  host::FakeLine com5;
+  host.parts().com[1] = &com2;
+  host.parts().com[6] = &com7;
+  host.parts().com[4] = &com5;
+  com5.wiring = {0x2A0, 0};
+  Machine m(host.parts());
+  ASSERT_NE(m.serial.uart_at(0x2F8), nullptr);
+  EXPECT_EQ(m.serial.uart_at(0x2FE)->irq(), 3);
+  EXPECT_EQ(&m.serial.uart_at(0x2F8)->line(), &com2);
+  EXPECT_EQ(m.serial.com(6)->base(), 0x2E8);
+  EXPECT_EQ(m.serial.com(6)->irq(), 5);
+  // COM5 has no usual place: it sits where its wiring says, on no IRQ unless told.
+  EXPECT_EQ(m.serial.com(4)->base(), 0x2A0);
+  EXPECT_GT(m.serial.com(4)->irq(), 7);
+  EXPECT_EQ(m.serial.uart_at(0x3E8), nullptr);  // COM3 is not wired
+  EXPECT_EQ(m.cpu.in(0x3E8 + kLineStatus), 0xFF);
+}
+
+TEST_F(UartTest, DivisorLatchSharesTheDataAndEnableRegisters) {
+  out(kLineControl, 0x83);
+  out(kData, 0x0C);
+  out(kInterruptEnable, 0x00);
+  EXPECT_EQ(in(kData), 0x0C);
+  out(kLineControl, 0x03);
+  EXPECT_EQ(machine->serial.com(0)->divisor(), 12);
+  EXPECT_EQ(in(kInterruptEnable), 0);
+  EXPECT_EQ(line.sent(), "");  // the divisor write sent nothing
+}
+
+TEST_F(UartTest, ModemControlChangesReachTheLine) {
+  EXPECT_EQ(in(kModemControl), kMcrDtr | kMcrRts);
+  out(kModemControl, kMcrRts | kMcrOut2);
+  EXPECT_FALSE(line.dtr);
+  EXPECT_TRUE(line.rts);
+  EXPECT_EQ(line.dtr_drops, 1);
+  out(kModemControl, kMcrDtr | kMcrOut2);
+  EXPECT_TRUE(line.dtr);
+  EXPECT_FALSE(line.rts);
+  EXPECT_EQ(in(kModemControl), kMcrDtr | kMcrOut2);
+}
+
+TEST_F(UartTest, WithoutFifoOneByteWaitsAtATime) {
+  line.feed("ab");
+  machine->service_interrupts();
+  EXPECT_EQ(in(kLineStatus)&kLsrDataReady, kLsrDataReady);
+  EXPECT_EQ(in(kData), 'a');
+  EXPECT_EQ(in(kData), 'b');  // the next byte moved in at the last boundary
+  EXPECT_EQ(in(kLineStatus)&kLsrDataReady, 0);
+}
+
+TEST_F(UartTest, FifoHoldsSixteenAndReportsTimeoutBelowTrigger) {
+  out(kFifoControl, 0xC1);
+  out(kInterruptEnable, kIerReceive);
+  line.feed(std::string(20, 'x'));
+  machine->service_interrupts();
+  EXPECT_EQ(machine->serial.com(0)->received_waiting(), Uart::kFifoSize);
+  EXPECT_EQ(in(kInterruptId), kIirFifos | kIirReceived);
+  // Reading through the FIFO lets the rest in; below the trigger level of 14 it is a time-out.
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(in(kData), 'x');
+  out(kFifoControl, 0x00);
+  line.feed("y");
+  machine->service_interrupts();
+  EXPECT_EQ(in(kInterruptId), kIirReceived);
+  out(kFifoControl, 0xC1);
+  EXPECT_EQ(in(kInterruptId), kIirFifos | kIirTimeout);
+}
+
+TEST_F(UartTest, An8250IgnoresFifoControl) {
+  host::FakeLine old;
+  machine->serial.wire(1, old, 0x2F8, 3, UartKind::k8250);
+  machine->cpu.out(0x2F8 + kFifoControl, 0xC1);
+  EXPECT_FALSE(machine->serial.com(1)->fifo_enabled());
+  EXPECT_EQ(machine->cpu.in(0x2F8 + kInterruptId), kIirNonePending);
+}
+
+TEST_F(UartTest, TransmitEmptyIsRaisedByEnablingAndByEachSentByte) {
+  out(kInterruptEnable, kIerTransmit);
+  EXPECT_EQ(in(kInterruptId), kIirTransmitEmpty);
+  EXPECT_EQ(in(kInterruptId), kIirNonePending);  // reading it acknowledged it
+  out(kData, 'Q');
+  EXPECT_EQ(line.sent(), "Q");
+  EXPECT_EQ(in(kInterruptId), kIirTransmitEmpty);
+}
+
+TEST_F(UartTest, AHostThatTakesNothingHoldsTheByteThenLosesTheCarrier) {
+  line.write_room = 0;
+  out(kData, 'Z');
+  EXPECT_EQ(in(kLineStatus)&kLsrTransmitEmpty, 0);
+  EXPECT_NE(in(kModemStatus)&kMsrDcd, 0);
+  host.clock.advance_ms(Uart::kStallLimitMs - 1);
+  EXPECT_NE(in(kModemStatus)&kMsrDcd, 0);
+  host.clock.advance_ms(1);
+  EXPECT_EQ(in(kModemStatus)&kMsrDcd, 0);
+  // Once the host takes bytes again the byte leaves and the carrier is back.
+  line.write_room = 10;
+  machine->service_interrupts();
+  EXPECT_EQ(line.sent(), "Z");
+  EXPECT_NE(in(kLineStatus)&kLsrTransmitEmpty, 0);
+  EXPECT_NE(in(kModemStatus)&kMsrDcd, 0);
+}
+
+TEST_F(UartTest, ModemStatusFollowsTheLineWithDeltaBits) {
+  EXPECT_EQ(in(kModemStatus), kMsrCts | kMsrDsr | kMsrDcd);
+  line.carrier_on = false;
+  line.cts_on = false;
+  EXPECT_EQ(in(kModemStatus), kMsrDsr | kMsrDeltaCts | kMsrDeltaDcd);
+  EXPECT_EQ(in(kModemStatus), kMsrDsr);  // deltas clear when read
+}
+
+TEST_F(UartTest, LineErrorsShowOnceForTheirByte) {
+  line.feed("ab");
+  machine->serial.com(0)->inject_line_error(kLsrFraming | 0x01);
+  machine->service_interrupts();
+  EXPECT_EQ(in(kLineStatus) & (kLsrErrors | kLsrDataReady), kLsrFraming | kLsrDataReady);
+  EXPECT_EQ(in(kLineStatus)&kLsrErrors, 0);
+  EXPECT_EQ(in(kData), 'a');
+  EXPECT_EQ(in(kLineStatus) & (kLsrErrors | kLsrDataReady), kLsrDataReady);
+}
+
+// The interrupt path: OUT2 gates the UART's request line, the controller's mask and in-service
+// bits decide, and the CPU flag decides when.
+class InterruptTest : public UartTest {
+ protected:
+  static void handler(void* self) {
+    auto* t = static_cast<InterruptTest*>(self);
+    ++t->calls;
+    t->enabled_inside.push_back(t->machine->cpu.interrupts_enabled());
+    // Takes what arrived so the cause goes away; acknowledges unless told not to.
+    while ((t->in(kInterruptId)&kIirNonePending) == 0)
+      t->received += static_cast<char>(t->in(kData));
+    if (t->send_eoi) t->machine->cpu.out(Pic::kCommandPort, Pic::kEndOfInterrupt);
+  }
+  void install() {
+    machine->dos.set_vector(0x0C, InterruptVector{&handler, this});
+    out(kModemControl, kMcrDtr | kMcrRts | kMcrOut2);
+    out(kInterruptEnable, kIerReceive);
+  }
+  int calls = 0;
+  bool send_eoi = true;
+  std::string received;
+  std::vector<bool> enabled_inside;
+};
+
+TEST_F(InterruptTest, MaskedIrqWaitsUntilUnmasked) {
+  install();
+  line.feed("a");
+  machine->service_interrupts();
+  EXPECT_EQ(calls, 0);  // IRQ 4 is masked at start
+  machine->cpu.out(Pic::kMaskPort, static_cast<std::uint8_t>(machine->pic.mask() & ~0x10));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(received, "a");
+  EXPECT_EQ(enabled_inside, std::vector<bool>{false});
+  EXPECT_TRUE(machine->cpu.interrupts_enabled());
+  EXPECT_EQ(machine->pic.in_service(), 0);
+}
+
+TEST_F(InterruptTest, ClearedFlagDefersDeliveryToSti) {
+  install();
+  machine->cpu.out(Pic::kMaskPort, 0);
+  machine->cpu.cli();
+  line.feed("b");
+  machine->service_interrupts();
+  machine->cpu.in(kCom1 + kScratch);
+  EXPECT_EQ(calls, 0);
+  machine->cpu.sti();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(received, "b");
+}
+
+TEST_F(InterruptTest, WithoutOut2TheUartRaisesNoRequest) {
+  install();
+  out(kModemControl, kMcrDtr | kMcrRts);
+  machine->cpu.out(Pic::kMaskPort, 0);
+  line.feed("c");
+  machine->give_up_time_slice();
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(InterruptTest, NoEndOfInterruptBlocksTheLevel) {
+  install();
+  send_eoi = false;
+  machine->cpu.out(Pic::kMaskPort, 0);
+  line.feed("d");
+  machine->service_interrupts();
+  line.feed("e");
+  machine->service_interrupts();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(machine->pic.in_service(), 0x10);
+  machine->cpu.out(Pic::kCommandPort, Pic::kEndOfInterrupt);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(received, "de");
+}
+
+TEST_F(InterruptTest, AnEmptyVectorIsAcknowledgedByTheBios) {
+  out(kModemControl, kMcrDtr | kMcrRts | kMcrOut2);
+  out(kInterruptEnable, kIerReceive);
+  machine->cpu.out(Pic::kMaskPort, 0);
+  line.feed("f");
+  machine->service_interrupts();
+  EXPECT_EQ(machine->pic.end_of_interrupt_count(), 1u);
+  EXPECT_EQ(machine->pic.in_service(), 0);
+}
+
+TEST(PicTest, RequestsAreLatchedOnRisingEdgesAndServedByPriority) {
+  host::FakeHost host;
+  Machine m(host.parts());
+  Pic& pic = m.pic;
+  pic.write(Pic::kMaskPort, 0x00);
+  pic.set_request_lines(0x18);  // IRQ 3 and 4 rise
+  pic.set_request_lines(0x18);  // still high: no new request
+  std::uint8_t v = 0;
+  ASSERT_TRUE(pic.acknowledge(v));
+  EXPECT_EQ(v, 0x0B);
+  EXPECT_FALSE(pic.acknowledge(v));  // IRQ 4 waits behind IRQ 3 in service
+  pic.write(Pic::kCommandPort, Pic::kEndOfInterrupt);
+  ASSERT_TRUE(pic.acknowledge(v));
+  EXPECT_EQ(v, 0x0C);
+  pic.write(Pic::kCommandPort, Pic::kEndOfInterrupt);
+  EXPECT_FALSE(pic.acknowledge(v));
+  pic.set_request_lines(0x00);
+  pic.set_request_lines(0x08);
+  EXPECT_EQ(pic.requests(), 0x08);
+}
+
+TEST_F(UartTest, BiosServicesSendReceiveAndReportStatus) {
+  line.feed("k");
+  Int14Result st = machine->serial.int14(0x03, 0, 0);
+  EXPECT_EQ(st.ah & (kLsrDataReady | kLsrTransmitEmpty), kLsrDataReady | kLsrTransmitEmpty);
+  EXPECT_EQ(st.al & (kMsrDcd | kMsrCts), kMsrDcd | kMsrCts);
+  Int14Result r = machine->serial.int14(0x02, 0, 0);
+  EXPECT_EQ(r.al, 'k');
+  EXPECT_EQ(r.ah & 0x80, 0);
+  EXPECT_NE(machine->serial.int14(0x02, 0, 0).ah & 0x80, 0);  // nothing waits: time-out
+  machine->serial.int14(0x01, 'S', 0);
+  EXPECT_EQ(line.sent(), "S");
+  line.carrier_on = false;
+  EXPECT_EQ(machine->serial.int14(0x03, 0, 0).al & kMsrDcd, 0);
+  EXPECT_EQ(machine->serial.int14(0x03, 0, 3).ah, 0x80);  // COM4 has nothing wired
+}
+
+TEST_F(UartTest, BiosSendGivesUpAfterASecondOnAStuckLine) {
+  line.write_room = 1;
+  machine->serial.int14(0x01, 'A', 0);
+  machine->serial.int14(0x01, 'B', 0);  // the host takes no more: 'B' stays in the register
+  const std::int64_t before = host.clock.monotonic_ms();
+  const Int14Result r = machine->serial.int14(0x01, 'C', 0);
+  EXPECT_NE(r.ah & 0x80, 0);
+  EXPECT_GE(host.clock.monotonic_ms() - before, 1000);
+  EXPECT_EQ(line.sent(), "A");
+}
+
+TEST_F(UartTest, TimeSliceWaitsOnTheLineAndSkipsTheWaitWhenBytesAreThere) {
+  line.fd = 42;
+  machine->give_up_time_slice();
+  EXPECT_EQ(host.clock.last_idle().fds, std::vector<int>{42});
+  EXPECT_GT(host.clock.last_idle().timeout_ms, 0);
+  EXPECT_GT(line.pumps, 0);
+  line.feed("abc");
+  machine->give_up_time_slice();  // 'a' moves into the holding register
+  machine->give_up_time_slice();  // 'b' cannot: the register is full, so the wait is normal
+  EXPECT_GT(host.clock.last_idle().timeout_ms, 0);
+  EXPECT_EQ(machine->serial.com(0)->read(kData), 'a');  // no boundary: 'b' is still outside
+  machine->give_up_time_slice();
+  EXPECT_EQ(host.clock.last_idle().timeout_ms, 0);  // a byte was ready to move in at once
+}
+
+}  // namespace
+}  // namespace pc
