@@ -43,6 +43,7 @@ class FakeHost {
 
   FileSystem& files() { return *files_; }
   // Replaces the file system the parts name (for a fault-injecting wrapper around files()).
+  // The machine copies the parts when it is built, so this comes before the machine.
   void use_files(FileSystem* fs) { parts_.files = fs; }
 
   pc::HostParts& parts() { return parts_; }

@@ -333,7 +333,14 @@ FileResult<PosixFileSystem::Resolved> PosixFileSystem::resolve(std::string_view 
   // Walk the components, finding each on the host. The current directory's components are
   // already host names but may have gone since; they are looked up like the rest.
   std::vector<std::string> names = start;
-  for (std::string& c : split(path)) names.push_back(std::move(c));
+  for (std::string& c : split(path)) {
+    // DOS drops the dots that end a name ("README." is README); a host path means what it says.
+    if (r.drive >= 0 && c != "." && c != "..") {
+      while (!c.empty() && c.back() == '.') c.pop_back();
+      if (c.empty()) continue;
+    }
+    names.push_back(std::move(c));
+  }
   std::vector<std::string> logical;
   for (std::string& c : names) {
     if (c == ".") continue;

@@ -7,7 +7,9 @@
 // a host path. Each component is found case-insensitively (ASCII letters), an exact match first;
 // among several case-insensitive matches the first in byte order wins. `.` and `..` are followed,
 // but `..` never leaves the root of a drive. A new file or directory takes the name's case as
-// given. Wildcards in a name to open are not names: they are "file not found".
+// given. Dots that end a component of a DOS path are dropped ("README." is README). Names are not
+// cut to 8.3: a long host name is reached by its whole name. Wildcards in a name to open are not
+// names: they are "file not found".
 //
 // Current drive and directory. Each mapped drive has its own current directory, at its root at
 // first. At start the current drive is the mapped drive whose host directory holds the process's

@@ -97,6 +97,19 @@ TEST_F(DosTest, NamesAreFoundIgnoringCaseAndCreatedAsGiven) {
   EXPECT_FALSE(host.exists("pcb/users"));
 }
 
+TEST_F(DosTest, TrailingDotsOfADosNameAreDropped) {
+  host.write_file("PCB/README", "r");
+  for (std::string_view path : {"PCB\\README.", "PCB.\\README", "C:\\PCB\\README..."}) {
+    DosResult r = dos.open(path, open_mode::kRead);
+    EXPECT_TRUE(r.ok()) << path;
+    if (r.ok()) dos.close(static_cast<std::uint16_t>(r.value));
+  }
+  DosResult c = dos.create("PCB\\NEW.");
+  ASSERT_TRUE(c.ok());
+  dos.close(static_cast<std::uint16_t>(c.value));
+  EXPECT_TRUE(host.exists("PCB/NEW"));
+}
+
 TEST_F(DosTest, ExactCaseWinsOverOtherSpellings) {
   host.write_file("DATA", "upper");
   host.write_file("data", "lower");
