@@ -22,6 +22,9 @@ void end_when_over(session::Session& s) {
 // lines whose own date cannot be read.
 bool dated_after_cutoff(session::Session& s, std::string_view line) {
   s.hit.set(kHitDate, log_field(line, kLogDate, kHitDate.width));
+  // No configured cut-off is no cut-off (read as a date, the empty text would be the first day
+  // of the current month and hide the whole history).
+  if (s.door_config.cutoff_date.empty()) return true;
   return support::date_value(s, kDatePicture, s.hit.get(kHitDate)) >=
          support::date_value(s, kDatePicture, s.door_config.cutoff_date);
 }

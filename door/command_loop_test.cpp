@@ -1,0 +1,310 @@
+#include "door/command_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/flags.h"
+#include "door/hit_files.h"
+#include "door/test_door.h"
+#include "session/program_end.h"
+
+namespace door {
+namespace {
+
+using testing::count_of;
+using testing::TestDoor;
+
+constexpr int kLoopReturned = -1;
+
+// Types keys, then ends the keyboard (which ends the session), and runs the command loop:
+// kLoopReturned when the loop returned (the door is to end), otherwise the exit code.
+int run_loop(TestDoor& t, std::string_view keys) {
+  t.screen.type(keys);
+  t.screen.end_input();
+  try {
+    run_command_loop(*t);
+    return kLoopReturned;
+  } catch (const session::ProgramEnd& end) {
+    return end.exit_code;
+  }
+}
+
+constexpr std::string_view kLog =
+    "HEAD LINE\r\n"
+    "ZU ,JOHN SMITH,01-15-1992,12:30,FOO.ZIP,Z,1,2400\r\n"
+    "DD ,MARY JONES,02-01-1992,08:00,FOO.ZIP,Z,1,9600\r\n"
+    "DD ,JOHN SMITH,02-02-1992,09:00,BAR.ZIP,Z,1,2400\r\n";
+
+TEST(CommandLoop, EmptyAnswersEndTheDoor) {
+  for (std::string_view keys : {"P\r", "Z\r"}) {
+    TestDoor t;
+    t.log(kLog);
+    EXPECT_EQ(run_loop(t, keys), kLoopReturned) << keys;
+  }
+}
+
+TEST(CommandLoop, MenuAndZippyFollowTheCurrentSecurityLevel) {
+  {
+    // Both levels below: no Z in the menu, and Z ends the door.
+    TestDoor t;
+    t.log(kLog);
+    t->door_config.zippy_level = 10;
+    t->state.security_level = 5;
+    t->user.set_security(5);
+    EXPECT_EQ(run_loop(t, "Z"), kLoopReturned);
+    const std::string shown = t.take_local();
+    EXPECT_NE(shown.find("[P]rofile, [Y]our Stats, [E]xit."), std::string::npos);
+    EXPECT_EQ(shown.find("Enter any text"), std::string::npos);
+  }
+  {
+    // An expired subscriber: the record still holds the old level, the current one is lower.
+    TestDoor t;
+    t.log(kLog);
+    t->door_config.zippy_level = 10;
+    t->state.security_level = 5;
+    t->user.set_security(50);
+    EXPECT_EQ(run_loop(t, "Z"), kLoopReturned);
+    EXPECT_EQ(t.take_local().find("Enter any text"), std::string::npos);
+  }
+  {
+    TestDoor t;
+    t.log(kLog);
+    t->door_config.zippy_level = 10;
+    t->state.security_level = 20;
+    t->user.set_security(5);
+    EXPECT_EQ(run_loop(t, "Z\r"), kLoopReturned);
+    const std::string shown = t.take_local();
+    EXPECT_NE(shown.find("[Z]ippy scan"), std::string::npos);
+    EXPECT_NE(shown.find("Enter any text to scan for or [Enter] to quit ("), std::string::npos);
+  }
+}
+
+TEST(CommandLoop, TypedNameGetsTheDefaultExtension) {
+  struct Case {
+    std::string_view typed;
+    std::string_view searched;
+  };
+  const Case cases[] = {{"foo", "FOO.ZIP"}, {"foo.txt", "FOO.TXT"}, {"f*", "F*.ZIP"}};
+  for (const Case& c : cases) {
+    TestDoor t;
+    t.log(kLog);
+    t->door_config.default_extension = "ZIP";
+    run_loop(t, "P" + std::string(c.typed) + "\r");
+    EXPECT_NE(t.take_local().find("Searching for " + std::string(c.searched)), std::string::npos)
+        << c.typed;
+  }
+}
+
+TEST(CommandLoop, NoHitsShowNoRecordsAndRemoveTheTemporaryFiles) {
+  TestDoor t;
+  t.log(kLog);
+  run_loop(t, "Pnothere\r");
+  EXPECT_NE(t.take_local().find("No Records found."), std::string::npos);
+  EXPECT_FALSE(t.host.exists(kHitListName));
+  EXPECT_FALSE(t.host.exists(kLastHitName));
+}
+
+TEST(CommandLoop, AfterZippyTheFilePromptIsTheConfiguredOne) {
+  TestDoor t;
+  t.log(kLog);
+  t->door_config.file_prompt = "Name of the file";
+  run_loop(t, "Zxyz\rP\r");
+  const std::string shown = t.take_local();
+  const std::size_t z = shown.find("Enter any text to scan for");
+  ASSERT_NE(z, std::string::npos);
+  EXPECT_NE(shown.find("Name of the file or [Enter] to quit (", z), std::string::npos);
+}
+
+TEST(CommandLoop, PcbdoorProfilesItsFileFirst) {
+  TestDoor t;
+  t.log(kLog);
+  t->door_config.default_extension = "ZIP";
+  t.host.environment.set("PCBDOOR", "foo.arj");
+  run_loop(t, "Q");
+  const std::string shown = t.take_local();
+  const std::size_t searched = shown.find("Searching for FOO.ZIP");
+  ASSERT_NE(searched, std::string::npos);
+  EXPECT_LT(searched, shown.find("rofile,"));  // before the menu
+  EXPECT_NE(shown.find("Number of hits: 2"), std::string::npos);
+}
+
+// An index of ABC, FOO and GAME.
+std::string three_entry_index() {
+  std::string x(128, '\0');
+  auto word = [&x](std::size_t i, int v) {
+    x[2 * i] = static_cast<char>(v & 0xFF);
+    x[2 * i + 1] = static_cast<char>(v >> 8);
+  };
+  word(0, 3);
+  word(1, 10);
+  for (std::size_t l = 2; l <= 6; ++l) word(l, 11);
+  word(7, 12);
+  for (std::size_t l = 8; l <= 27; ++l) word(l, 13);
+  x += std::string("ABC     ZIP") + '\0' + '\0';
+  x += std::string("FOO     ZIP") + '\0' + '\0';
+  x += std::string("GAME    ZIP") + '\0' + '\0';
+  x += std::string(64, ' ');
+  return x;
+}
+
+TEST(CommandLoop, PcbdoorFileMissingFromTheIndexEndsTheDoor) {
+  TestDoor t;
+  t.log(kLog);
+  t.host.write_file("FILES.IDX", three_entry_index());
+  t->door_config.index_path = "FILES.IDX";
+  t.host.environment.set("PCBDOOR", "bar.zip");
+  EXPECT_EQ(run_loop(t, ""), kLoopReturned);
+  const std::string shown = t.take_local();
+  EXPECT_NE(shown.find("File does not exist"), std::string::npos);
+  EXPECT_EQ(shown.find("rofile,"), std::string::npos);
+}
+
+TEST(CommandLoop, TypedFileMissingFromTheIndexGoesBackToTheMenu) {
+  TestDoor t;
+  t.log(kLog);
+  t.host.write_file("FILES.IDX", three_entry_index());
+  t->door_config.index_path = "FILES.IDX";
+  t->door_config.default_extension = "ZIP";
+  run_loop(t, "Pbar\rPfoo.zip\rPfoo\r");
+  const std::string shown = t.take_local();
+  // 'bar' is not there; 'foo.zip' is never found (only base names are in the index); 'foo' is.
+  EXPECT_EQ(count_of(shown, "File does not exist"), 2);
+  EXPECT_EQ(count_of(shown, "Searching for"), 1);
+  EXPECT_NE(shown.find("Searching for FOO.ZIP"), std::string::npos);
+}
+
+TEST(CommandLoop, IndexThatCannotBeReadRefusesAtOnce) {
+  struct Case {
+    const char* what;
+    bool directory;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"directory", true, ""},
+      {"short header", false, std::string(100, '\x0B')},
+      {"letter words into the header", false, std::string(128, '\0') + std::string(13, 'F')},
+  };
+  for (const Case& c : cases) {
+    TestDoor t;
+    if (c.directory) {
+      t.host.make_directory("FILES.IDX");
+    } else {
+      t.host.write_file("FILES.IDX", c.bytes);
+    }
+    t->door_config.index_path = "FILES.IDX";
+    EXPECT_TRUE(index_refuses(*t, "FOO")) << c.what;
+    EXPECT_EQ(t.take_local().find("DOS error"), std::string::npos) << c.what;
+  }
+  TestDoor t;  // an index that is not there is not used
+  t->door_config.index_path = "MISSING.IDX";
+  EXPECT_FALSE(index_refuses(*t, "FOO"));
+}
+
+TEST(CommandLoop, FileProfileScreensAndFlag) {
+  TestDoor t;
+  t.log(kLog);
+  t.host.make_directory("PCB");
+  create_stuff_file(*t, "PCB");
+  t->door_config.default_extension = "ZIP";
+  run_loop(t, "Pfoo\rD\rS\rd\rQY\r");
+  const std::string shown = t.take_local();
+  EXPECT_NE(shown.find("Number of hits: 2"), std::string::npos);
+  EXPECT_NE(shown.find("Uploaded By                : JOHN SMITH"), std::string::npos);
+  EXPECT_NE(shown.find("Date of Upload             : 01-15-1992"), std::string::npos);
+  EXPECT_NE(shown.find("Number of times Downloaded : 1"), std::string::npos);
+  EXPECT_NE(shown.find("Last Download Date         : 02-01-1992"), std::string::npos);
+  EXPECT_NE(shown.find("FUN User Name                     Date   Time  File Name     CPS"),
+            std::string::npos);
+  EXPECT_NE(shown.find("DD  MARY JONES                02-01-1992 08:00 FOO.ZIP       9600"),
+            std::string::npos);
+  EXPECT_EQ(count_of(shown, "Transfer profile statistics for FOO.ZIP"), 2);  // 'd' acts as D
+  EXPECT_NE(shown.find("Flag FOO.ZIP for download"), std::string::npos);
+  EXPECT_NE(shown.find("File FOO.ZIP flagged for download"), std::string::npos);
+  EXPECT_EQ(t.host.read_file("PCB/pcbstuff.kbd"), "FL FOO.ZIP;");
+}
+
+TEST(CommandLoop, FileStatisticsWithoutUploadOrDownload) {
+  TestDoor t;
+  t.log("HEAD\nXX ,ANN LEE,01-15-1992,12:30,ODD.ZIP,Z,1,2400\n");
+  run_loop(t, "Podd.zip\rD\rQN\r");
+  const std::string shown = t.take_local();
+  EXPECT_NE(shown.find("Uploaded By                : Not Available"), std::string::npos);
+  EXPECT_NE(shown.find("Date of Upload             : 00-00-00"), std::string::npos);
+  EXPECT_NE(shown.find("Number of times Downloaded : 0"), std::string::npos);
+}
+
+TEST(CommandLoop, LogTextIsShownAsText) {
+  TestDoor t;
+  t.log("HEAD\nZU ,@X1F$RED$\x1bZZ\x07,01-15-1992,12:30,ODD.ZIP,Z,1,2400\n");
+  t->state.graphics_mode = true;
+  run_loop(t, "Podd.zip\rD\rS\rQN\r");
+  std::string shown = t.take_local();
+  shown = shown.substr(0, shown.find("Flag"));  // the door's screens, not the session's end
+  EXPECT_EQ(shown.find("\x1bZZ"), std::string::npos);
+  EXPECT_EQ(shown.find('\x07'), std::string::npos);
+  EXPECT_EQ(count_of(shown, "@X1F$RED$.ZZ."), 2);  // statistics and activity list
+}
+
+TEST(CommandLoop, YourStats) {
+  TestDoor t;
+  t.log(kLog);
+  t->user.set_upload_count(3);
+  t->user.set_download_count(7);
+  run_loop(t, "YD\rS\rQ");
+  const std::string shown = t.take_local();
+  EXPECT_NE(shown.find("Searching for JOHN SMITH"), std::string::npos);
+  EXPECT_NE(shown.find("Number of hits: 2"), std::string::npos);
+  EXPECT_NE(shown.find("Transfer profile statistics for JOHN SMITH"), std::string::npos);
+  EXPECT_NE(shown.find("Number of Uploads        :          3"), std::string::npos);
+  EXPECT_NE(shown.find("Number of Downloads      :          7"), std::string::npos);
+  EXPECT_NE(shown.find("Upload Bytes Total       :          0"), std::string::npos);
+  EXPECT_NE(shown.find("DD  JOHN SMITH                02-02-1992 09:00 BAR.ZIP       2400"),
+            std::string::npos);
+}
+
+std::string smith_lines(int n) {
+  std::string log = "HEAD\n";
+  for (int i = 0; i < n; ++i) {
+    log += "DD ,JOHN SMITH,01-15-1992,12:30,F" + std::to_string(i) + ".ZIP,Z,1,2400\n";
+  }
+  return log;
+}
+
+TEST(CommandLoop, ZippyPagesFollowThePageLength) {
+  struct Case {
+    int page_length;
+    std::string_view answers;
+    int questions;
+    int lines_shown;
+  };
+  const Case cases[] = {
+      {23, "\r", 1, 20},  // 18 lines, then the last 2
+      {23, "n\r", 1, 18},
+      {6, "y\r\rn\r", 3, 3},  // a question after every line
+      {0, "Y\rn\r", 2, 2},
+  };
+  for (const Case& c : cases) {
+    TestDoor t;
+    t.log(smith_lines(20));
+    t->user.set_page_length(static_cast<std::uint8_t>(c.page_length));
+    run_loop(t, "Zsmith\r" + std::string(c.answers) + "X");
+    const std::string shown = t.take_local();
+    EXPECT_EQ(count_of(shown, "Display more records"), c.questions) << c.page_length;
+    EXPECT_EQ(count_of(shown, "DD  JOHN SMITH"), c.lines_shown) << c.page_length;
+    EXPECT_NE(shown.find("Searching for SMITH"), std::string::npos);
+  }
+}
+
+TEST(CommandLoop, RemoveTempFiles) {
+  TestDoor t;
+  t.host.write_file(kHitListName, "x");
+  t.host.write_file(kLastHitName, "y");
+  remove_temp_files(*t);
+  EXPECT_FALSE(t.host.exists(kHitListName));
+  EXPECT_FALSE(t.host.exists(kLastHitName));
+  remove_temp_files(*t);  // nothing there: nothing happens
+}
+
+}  // namespace
+}  // namespace door

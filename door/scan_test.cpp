@@ -1,0 +1,243 @@
+#include "door/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "console/input.h"
+#include "door/hit_files.h"
+#include "door/matchers.h"
+#include "door/test_door.h"
+#include "session/program_end.h"
+
+namespace door {
+namespace {
+
+using testing::count_of;
+using testing::TestDoor;
+
+std::string lines(int n, std::string_view line) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += std::string(line) + "\r\n";
+  return out;
+}
+
+constexpr std::string_view kJohnLine = "DD ,JOHN SMITH,01-15-1992,12:30,FOO.ZIP,Z,1,2400";
+constexpr std::string_view kMaryLine = "UD ,MARY JONES,01-15-1992,12:30,BAR.ZIP,Z,1,2400";
+
+// Dots left on the caller's line: '.' adds one, a backspace takes one away.
+int visible_dots(std::string_view shown, int* most = nullptr) {
+  int n = 0;
+  int top = 0;
+  for (char c : shown) {
+    if (c == '.') ++n;
+    if (c == '\b') --n;
+    top = std::max(top, n);
+  }
+  if (most != nullptr) *most = top;
+  return n;
+}
+
+void user_scan(TestDoor& t) {
+  t->door.hit_count = 0;
+  t->door.scan_mode = ScanMode::user;
+  scan_transfer_log(*t);
+}
+
+TEST(Scan, HeadLinesPassedOver) {
+  struct Case {
+    std::int32_t skip;
+    int hits;
+  };
+  // Five lines by the caller: skip_lines + 1 of them are passed over.
+  const Case cases[] = {{0, 4}, {2, 2}, {4, 0}, {10, 0}, {2000000000, 0}};
+  for (const Case& c : cases) {
+    TestDoor t;
+    t.log(lines(5, kJohnLine));
+    t->door_config.skip_lines = c.skip;
+    user_scan(t);
+    EXPECT_EQ(t->door.hit_count, c.hits) << c.skip;
+    EXPECT_TRUE(t->door.results_written) << c.skip;
+    EXPECT_EQ(t.host.read_file(kLastHitName).size(), 144u) << c.skip;
+  }
+}
+
+TEST(Scan, ThreeLinesWithoutMatchShowTwoDots) {
+  TestDoor t;
+  t.log(lines(3, kMaryLine));
+  user_scan(t);
+  const std::string shown = t.take_local();
+  EXPECT_EQ(count_of(shown, "."), 2);
+  EXPECT_EQ(t->door.hit_count, 0);
+  const std::string last = t.host.read_file(kLastHitName);
+  ASSERT_EQ(last.size(), 144u);
+  // The blanked record with a download count of 0.
+  EXPECT_EQ(last.substr(72, 70), std::string(70, ' '));
+  EXPECT_EQ(last.substr(142), std::string(2, '\0'));
+  EXPECT_EQ(t.host.read_file(kHitListName), "");
+}
+
+TEST(Scan, HeadCountGoesToTheLocalScreenOnly) {
+  TestDoor t;
+  t.log(lines(3, kMaryLine));  // all passed over: no dots
+  t->door_config.skip_lines = 2;
+  user_scan(t);
+  // The count of the last head line passed over stands at the top-left corner, bright white on
+  // black, and never reaches the caller.
+  EXPECT_EQ(t->machine.screen.char_at(1, 1), '2');
+  EXPECT_EQ(t->machine.screen.attr_at(1, 1), 15);
+  EXPECT_EQ(t.take_local().find('2'), std::string::npos);
+}
+
+TEST(Scan, DotsBounceBetweenTenAndNothing) {
+  struct Case {
+    int lines_read;
+    int visible;
+  };
+  // Ten steps forward (the tenth turns back at once), nine back, then forward again.
+  const Case cases[] = {{1, 1}, {9, 9}, {10, 9}, {18, 1}, {19, 0}, {20, 1}, {29, 9}, {30, 8}};
+  for (const Case& c : cases) {
+    TestDoor t;
+    t.log(lines(c.lines_read + 1, kMaryLine));
+    user_scan(t);
+    int most = 0;
+    EXPECT_EQ(visible_dots(t.take_local(), &most), c.visible) << c.lines_read;
+    EXPECT_LE(most, 10);
+  }
+}
+
+TEST(Scan, MatchesAddDotsWithoutTurning) {
+  TestDoor t;
+  t.log(lines(4, kJohnLine));
+  user_scan(t);
+  EXPECT_EQ(t->door.hit_count, 3);
+  EXPECT_EQ(visible_dots(t.take_local()), 6);
+}
+
+TEST(Scan, FileScanCapturesStatisticsAndWritesTheHitList) {
+  TestDoor t;
+  t.log(std::string("HEAD LINE\r\n") +
+        "ZU ,JOHN SMITH,01-15-1992,12:30,FOO.ZIP,Z,1,2400\r\n"
+        "DD ,MARY JONES,02-01-1992,08:00,foo.zip,Z,1,96\r\n"
+        "DD ,MARY JONES,02-01-1992,08:00,BAR.ZIP,Z,1,96\n"
+        "DD ,BOB BROWN,03-01-1992,09:15,FOO.ZIP,Z,1,14400\n");
+  t->door.target_name = "FOO.ZIP";
+  t->door.scan_mode = ScanMode::file;
+  scan_transfer_log(*t);
+  EXPECT_EQ(t->door.hit_count, 3);
+  EXPECT_EQ(t->door.uploader.view(), "JOHN SMITH");
+  EXPECT_EQ(t->door.upload_date.view(), "01-15-1992");
+  EXPECT_EQ(t->door.last_download_date.view(), "03-01-1992");
+  EXPECT_EQ(t->hit.download_count(), 2);
+  close_hit_list(*t);
+  EXPECT_EQ(t.host.read_file(kHitListName),
+            "ZU  JOHN SMITH                01-15-1992 12:30 FOO.ZIP       2400\r\n"
+            "DD  MARY JONES                02-01-1992 08:00 foo.zip         96\r\n"
+            "DD  BOB BROWN                 03-01-1992 09:15 FOO.ZIP       1440\r\n");
+  const std::string last = t.host.read_file(kLastHitName);
+  ASSERT_EQ(last.size(), 144u);
+  EXPECT_EQ(last.substr(72), std::string(t->hit.bytes.begin(), t->hit.bytes.end()));
+  EXPECT_EQ(last[72], 3);  // fun's length byte
+  EXPECT_EQ(last.substr(73, 3), "DD ");
+  EXPECT_EQ(last[142], 2);  // two downloads
+}
+
+TEST(Scan, StatisticsBelongToThisScan) {
+  TestDoor t;
+  t.log(
+      "HEAD\nZU ,JOHN SMITH,01-15-1992,12:30,FOO.ZIP,Z,1,2400\n"
+      "ZU ,ANN LEE,01-16-1992,12:30,FOO.ZIP,Z,1,2400\n"
+      "DD ,ANN LEE,01-16-1992,12:30,BAR.ZIP,Z,1,2400\n");
+  t->door.target_name = "FOO.ZIP";
+  scan_transfer_log(*t);
+  EXPECT_EQ(t->door.uploader.view(), "ANN LEE");  // the last upload line
+  EXPECT_EQ(t->door.upload_date.view(), "01-16-1992");
+  close_hit_list(*t);
+
+  t->door.hit_count = 0;
+  t->door.target_name = "BAR.ZIP";
+  scan_transfer_log(*t);
+  EXPECT_EQ(t->door.hit_count, 1);
+  EXPECT_EQ(t->door.uploader.view(), "");
+  EXPECT_EQ(t->door.upload_date.view(), "");
+  EXPECT_EQ(t->door.last_download_date.view(), "01-16-1992");
+  EXPECT_EQ(t->hit.download_count(), 1);
+  close_hit_list(*t);
+}
+
+TEST(Scan, WaitingKeyEndsTheScanNormallyAndStaysForTheNextInput) {
+  TestDoor t;
+  t.log(lines(5, kJohnLine));
+  t.screen.clock = nullptr;  // typed ahead of the scan
+  t.screen.type("x");
+  user_scan(t);
+  EXPECT_EQ(t->door.hit_count, 0);
+  EXPECT_TRUE(t->door.results_written);
+  EXPECT_EQ(t.host.read_file(kLastHitName).size(), 144u);
+  EXPECT_EQ(console::get_key(*t), 'x');
+}
+
+// A keyboard whose ESC comes only once the scan has shown three dots.
+class EscAfterDots : public testing::Keys {
+ public:
+  bool read_key(std::uint16_t& key_word) override {
+    if (!released_ && count_of(output(), ".") >= 3) {
+      released_ = true;
+      type("\x1b");
+    }
+    return FakeConsole::read_key(key_word);  // at once: it is typed during the scan
+  }
+
+ private:
+  bool released_ = false;
+};
+
+TEST(Scan, EscapeDuringTheScanStopsItWithoutTheLastHitFile) {
+  EscAfterDots keys;
+  TestDoor t(&keys);
+  t.log(lines(20, kMaryLine));
+  user_scan(t);
+  EXPECT_FALSE(t.host.exists(kLastHitName));
+  EXPECT_FALSE(t->door.results_written);
+  EXPECT_EQ(keys.keys_left(), 0u);  // the ESC was read
+  EXPECT_LT(count_of(keys.output(), "."), 19);
+  close_hit_list(*t);
+}
+
+TEST(Scan, UnopenableLogEndsTheDoor) {
+  TestDoor t;  // no log written
+  t->door.scan_mode = ScanMode::user;
+  EXPECT_THROW(scan_transfer_log(*t), session::ProgramEnd);
+  EXPECT_NE(t.take_local().find("Unable to open XFER.LOG"), std::string::npos);
+}
+
+TEST(Scan, HostileLogsAreScannedToTheEnd) {
+  std::mt19937 rng(1234);
+  std::string random_bytes(200000, '\0');
+  for (char& c : random_bytes) c = static_cast<char>(rng() & 0xFF);
+  std::string nul_lines;
+  for (int i = 0; i < 200; ++i) nul_lines += std::string("DD\0,JOHN\0SMITH,\0\0,", 18) + "\n";
+  const std::string long_line = "HEAD\n" + std::string(1 << 20, 'A') + "JOHN SMITH\n";
+  const std::string no_line_ends = std::string(300000, 'x') + ",JOHN SMITH,";
+  const std::string only_commas = "\n" + std::string(100000, ',');
+  const std::string cases[] = {random_bytes, nul_lines,   long_line,
+                               no_line_ends, only_commas, std::string("\x1a\x1a\x1a"),
+                               std::string()};
+  for (const std::string& log : cases) {
+    for (ScanMode mode : {ScanMode::file, ScanMode::user, ScanMode::text}) {
+      TestDoor t;
+      t.log(log);
+      t->door.scan_mode = mode;
+      t->door.target_name = "*.*";
+      t->door.zippy_text = "A";
+      scan_transfer_log(*t);
+      EXPECT_TRUE(t->door.results_written);
+      EXPECT_EQ(t.host.read_file(kLastHitName).size(), 144u);
+      close_hit_list(*t);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace door

@@ -1,0 +1,71 @@
+#include "door/screens.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/macros.h"
+
+namespace door {
+namespace {
+
+TEST(Screens, TitleIsCentredCountingColourTokens) {
+  // 32 + 7 ("$WHITE$") + 25 = 64 characters: 7 blanks each side.
+  const std::string name = std::string("john smith") + std::string(15, ' ');
+  const std::string title = centred_title("Transfer profile statistics for $WHITE$", name).str();
+  EXPECT_EQ(title, "$RED$" + std::string(7, ' ') + "Transfer profile statistics for $WHITE$" +
+                       "JOHN SMITH" + std::string(15 + 7, ' '));
+  EXPECT_EQ(title.size(), 5u + 78u);
+
+  // A 40-character file name makes a 79-character text, which is not padded.
+  const std::string file(40, 'f');
+  EXPECT_EQ(centred_title("Transfer profile statistics for $WHITE$", file).str(),
+            "$RED$Transfer profile statistics for $WHITE$" + std::string(40, 'F'));
+}
+
+TEST(Screens, TitleSubjectIsShownLiterally) {
+  const std::string title = centred_title("Transfer profile activity for ", "@X1F$RED$").str();
+  EXPECT_EQ(title.find("@X1F"), std::string::npos);
+  EXPECT_EQ(title.find("$RED$", 5), std::string::npos);
+  support::Str255 shown(title);
+  console::restore_literal_marks(shown);
+  EXPECT_NE(shown.str().find("@X1F$RED$"), std::string::npos);
+}
+
+TEST(Screens, RuleIs78DoubleLines) {
+  const std::string rule = list_rule().str();
+  EXPECT_EQ(rule, "$WHITE$" + std::string(78, '\xCD'));
+}
+
+TEST(Screens, ZippyHighlight) {
+  struct Case {
+    std::string_view line;
+    std::string_view text;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"UD  JOHN SMITH ...", "SMITH", "UD  JOHN @X70SMITH@X0A ..."},
+      // Absent (it matched a field the list does not show): the first characters.
+      {"UD  JOHN SMITH", "ZZZ", "@X70UD @X0A JOHN SMITH"},
+      {"AB", "ABCDE", "@X70AB@X0A"},
+      // Search texts that occur in the highlight codes themselves.
+      {"ABX7 X70", "X7", "AB@X70X7@X0A X70"},
+      {"@X70 A", "@X7", "@X70\x0FX7@X0A0 A"},
+      {"OK 0A", "0A", "OK @X700A@X0A"},
+      {"end", "END", "@X70end@X0A"},  // exact comparison: no match, the start is marked
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zippy_highlight(c.line, c.text).view(), c.shown) << c.line << " / " << c.text;
+  }
+}
+
+TEST(Screens, ZippyHighlightKeepsLogTextInert) {
+  const std::string shown = zippy_highlight("UD  $RED$ @X1F \x1B[2J", "RED").str();
+  EXPECT_EQ(shown.find('\x1B'), std::string::npos);
+  EXPECT_EQ(shown.find("$RED$"), std::string::npos);
+  EXPECT_EQ(shown.find("@X1F"), std::string::npos);
+  EXPECT_NE(shown.find("@X70RED@X0A"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace door
