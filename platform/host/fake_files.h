@@ -110,6 +110,7 @@ class FaultyFiles final : public FileSystem {
   std::uint16_t lock(FileId file, std::uint64_t offset, std::uint64_t length) override;
   std::uint16_t unlock(FileId file, std::uint64_t offset, std::uint64_t length) override;
   int drive_of(FileId file) override { return base_.drive_of(file); }
+  bool is_device(FileId file) override { return base_.is_device(file); }
   std::uint16_t remove(std::string_view path) override;
   std::uint16_t rename(std::string_view from, std::string_view to) override;
   std::uint16_t make_directory(std::string_view path) override;

@@ -218,6 +218,7 @@ struct PosixFileSystem::Open {
   int drive = -1;
   bool readable = false;
   bool writable = false;
+  bool stream = false;                                         // a character device, pipe or socket
   std::vector<std::pair<std::uint64_t, std::uint64_t>> locks;  // offset, length
 };
 
@@ -453,6 +454,7 @@ FileResult<FileId> PosixFileSystem::open(std::string_view path, Access access, S
     out.error = file_error::kAccessDenied;
     return out;
   }
+  o->stream = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
   if (!take_share_tokens(o->fd, access, sharing)) {
     ::close(o->fd);
     out.error = file_error::kSharingViolation;
@@ -500,7 +502,11 @@ FileResult<FileId> PosixFileSystem::create(std::string_view path, bool read_only
     out.error = file_error::kSharingViolation;
     return out;
   }
-  if (::ftruncate(o->fd, 0) != 0) {
+  struct stat st {};
+  if (::fstat(o->fd, &st) == 0) {
+    o->stream = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  }
+  if (!o->stream && ::ftruncate(o->fd, 0) != 0) {
     int err = errno;
     ::close(o->fd);
     out.error = dos_error_of(err);
@@ -532,6 +538,18 @@ FileResult<std::uint32_t> PosixFileSystem::read(FileId file, std::uint64_t offse
     return out;
   }
   if (buffer.empty()) return out;
+  if (o->stream) {
+    ssize_t n;
+    do {
+      n = ::read(o->fd, buffer.data(), buffer.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      out.error = dos_error_of(errno);
+    } else {
+      out.value = static_cast<std::uint32_t>(n);
+    }
+    return out;
+  }
   if (held_elsewhere(o->fd, offset, buffer.size())) {
     out.error = file_error::kAccessDenied;
     return out;
@@ -566,6 +584,18 @@ FileResult<std::uint32_t> PosixFileSystem::write(FileId file, std::uint64_t offs
     return out;
   }
   if (data.empty()) return out;
+  if (o->stream) {
+    ssize_t n;
+    do {
+      n = ::write(o->fd, data.data(), data.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && errno != EAGAIN && errno != ENOSPC) {
+      out.error = dos_error_of(errno);
+    } else {
+      out.value = n < 0 ? 0 : static_cast<std::uint32_t>(n);
+    }
+    return out;
+  }
   if (held_elsewhere(o->fd, offset, data.size())) {
     out.error = file_error::kAccessDenied;
     return out;
@@ -657,6 +687,11 @@ std::uint16_t PosixFileSystem::unlock(FileId file, std::uint64_t offset, std::ui
 int PosixFileSystem::drive_of(FileId file) {
   Open* o = find_open(file);
   return o == nullptr ? -1 : o->drive;
+}
+
+bool PosixFileSystem::is_device(FileId file) {
+  Open* o = find_open(file);
+  return o != nullptr && o->stream;
 }
 
 std::uint16_t PosixFileSystem::remove(std::string_view path) {

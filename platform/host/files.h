@@ -109,6 +109,8 @@ class FileSystem {
   virtual std::uint16_t unlock(FileId file, std::uint64_t offset, std::uint64_t length) = 0;
   // The drive letter index (0 = A) the file was opened on; -1 for a host path.
   virtual int drive_of(FileId file) = 0;
+  // The file is a character device, pipe or socket: reads and writes ignore the offset.
+  virtual bool is_device(FileId file) = 0;
 
   virtual std::uint16_t remove(std::string_view path) = 0;
   // Refuses an existing target with access denied; across drives: not same device.
@@ -160,6 +162,7 @@ class PosixFileSystem final : public FileSystem {
   std::uint16_t lock(FileId file, std::uint64_t offset, std::uint64_t length) override;
   std::uint16_t unlock(FileId file, std::uint64_t offset, std::uint64_t length) override;
   int drive_of(FileId file) override;
+  bool is_device(FileId file) override;
   std::uint16_t remove(std::string_view path) override;
   std::uint16_t rename(std::string_view from, std::string_view to) override;
   std::uint16_t make_directory(std::string_view path) override;

@@ -157,7 +157,7 @@ Dos::Dos(Machine& m) : machine_(m) {
 Dos::~Dos() {
   if (files_ == nullptr) return;
   for (auto& h : handles_) {
-    if (h && !h->device) files_->close(h->file);
+    if (h && h->file >= 0) files_->close(h->file);
   }
 }
 
@@ -200,6 +200,10 @@ DosResult Dos::open(std::string_view path, std::uint8_t mode) {
     if (!r.ok()) return fail(r.error);
     h->file = r.value;
     h->drive = files().drive_of(r.value);
+    if (files().is_device(r.value)) {
+      h->device = true;
+      h->device_bits = device_info::kCharDevice | device_info::kNotEndOfInput;
+    }
   }
   handles_[slot] = std::move(h);
   return done(slot);
@@ -222,6 +226,10 @@ DosResult Dos::create(std::string_view path, std::uint8_t attributes) {
     if (!r.ok()) return fail(r.error);
     h->file = r.value;
     h->drive = files().drive_of(r.value);
+    if (files().is_device(r.value)) {
+      h->device = true;
+      h->device_bits = device_info::kCharDevice | device_info::kNotEndOfInput;
+    }
   }
   handles_[slot] = std::move(h);
   return done(slot);
@@ -231,10 +239,10 @@ DosResult Dos::read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t co
   Handle* h = handle_at(handle);
   if (h == nullptr) return fail(dos_error::kInvalidHandle);
   if (h->access == open_mode::kWrite) return fail(dos_error::kAccessDenied);
-  if (h->device || count == 0) return done(0);
+  if (h->file < 0 || count == 0) return done(0);
   auto r = files().read(h->file, h->position, std::span<std::uint8_t>(buffer, count));
   if (!r.ok()) return fail(r.error);
-  h->position += r.value;
+  if (!h->device) h->position += r.value;
   return done(r.value);
 }
 
@@ -242,9 +250,10 @@ DosResult Dos::write(std::uint16_t handle, const std::uint8_t* buffer, std::uint
   Handle* h = handle_at(handle);
   if (h == nullptr) return fail(dos_error::kInvalidHandle);
   if (h->access == open_mode::kRead) return fail(dos_error::kAccessDenied);
-  if (h->device) return done(count);
+  if (h->file < 0) return done(count);
   h->written = true;
   if (count == 0) {
+    if (h->device) return done(0);
     std::uint16_t e = files().truncate(h->file, h->position);
     return e == dos_error::kNone ? done(0) : fail(e);
   }
@@ -253,7 +262,7 @@ DosResult Dos::write(std::uint16_t handle, const std::uint8_t* buffer, std::uint
   const std::size_t n = std::min<std::size_t>(count, room);
   auto r = files().write(h->file, h->position, std::span<const std::uint8_t>(buffer, n));
   if (!r.ok()) return fail(r.error);
-  h->position += r.value;
+  if (!h->device) h->position += r.value;
   return done(r.value);
 }
 
@@ -278,7 +287,7 @@ DosResult Dos::seek(std::uint16_t handle, std::int32_t offset, std::uint8_t orig
 DosResult Dos::close(std::uint16_t handle) {
   Handle* h = handle_at(handle);
   if (h == nullptr) return fail(dos_error::kInvalidHandle);
-  std::uint16_t e = h->device ? dos_error::kNone : files().close(h->file);
+  std::uint16_t e = h->file < 0 ? dos_error::kNone : files().close(h->file);
   handles_[handle].reset();
   return e == dos_error::kNone ? done(0) : fail(e);
 }

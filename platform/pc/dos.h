@@ -7,8 +7,9 @@
 // them (see platform/host/files.h); a name ends at its first NUL, as an ASCIIZ string does.
 //
 // Handles 0-4 are the standard devices (CON, CON, CON, AUX, PRN): reads give 0 bytes, writes are
-// taken whole and dropped. The name NUL opens the null device. Files get handles 5-19; a process
-// has 20 handle slots, as under DOS's default FILES setting per program.
+// taken whole and dropped. The name NUL opens the null device. A host path naming a character
+// device, pipe or socket opens it as a character device (no positions, no locks). Files get handles
+// 5-19; a process has 20 handle slots, as under DOS's default FILES setting per program.
 #pragma once
 
 #include <array>
@@ -107,6 +108,7 @@ inline constexpr std::uint16_t kCharDevice = 0x0080;
 inline constexpr std::uint16_t kStdin = 0x0001;   // devices: console input
 inline constexpr std::uint16_t kStdout = 0x0002;  // devices: console output
 inline constexpr std::uint16_t kNulDevice = 0x0004;
+inline constexpr std::uint16_t kNotEndOfInput = 0x0040;  // devices: input is not at its end
 }  // namespace device_info
 
 struct DosDate {

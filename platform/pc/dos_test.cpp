@@ -485,6 +485,22 @@ TEST_F(DosTest, NulDeviceAndStandardHandles) {
   EXPECT_EQ(dos.device_information(f).error, dos_error::kInvalidHandle);
 }
 
+TEST_F(DosTest, HostCharacterDevicesOpenAsDevices) {
+  for (bool by_create : {false, true}) {
+    DosResult r =
+        by_create ? dos.create("/dev/null") : dos.open("/dev/null", open_mode::kReadWrite);
+    ASSERT_TRUE(r.ok()) << by_create;
+    const auto h = static_cast<std::uint16_t>(r.value);
+    EXPECT_NE(dos.device_information(h).value & device_info::kCharDevice, 0u);
+    std::uint8_t buf[8] = {};
+    EXPECT_EQ(dos.write(h, buf, 8).value, 8u);
+    EXPECT_TRUE(dos.write(h, buf, 0).ok());
+    EXPECT_EQ(dos.read(h, buf, 8).value, 0u);
+    EXPECT_EQ(dos.seek(h, 0, seek_origin::kEnd).value, 0u);
+    EXPECT_TRUE(dos.close(h).ok());
+  }
+}
+
 TEST_F(DosTest, MemoryBudgetFirstFitAndLargestBlock) {
   dos.set_memory_budget(64 * 1024);
   // One paragraph of every block goes to its header.

@@ -1,0 +1,34 @@
+#include "platform/host/environment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace host {
+namespace {
+
+TEST(EnvironmentTest, ProcessEnvironmentTellsUnsetFromEmpty) {
+  ::setenv("TALLYSCOPE_TEST_SET", "value", 1);
+  ::setenv("TALLYSCOPE_TEST_EMPTY", "", 1);
+  ::unsetenv("TALLYSCOPE_TEST_UNSET");
+  ProcessEnvironment env;
+  EXPECT_EQ(env.get("TALLYSCOPE_TEST_SET"), "value");
+  EXPECT_EQ(env.get("TALLYSCOPE_TEST_EMPTY"), "");
+  EXPECT_EQ(env.get("TALLYSCOPE_TEST_UNSET"), std::nullopt);
+  EXPECT_EQ(env.get("tallyscope_test_set"), std::nullopt);  // names are case-sensitive
+  ::unsetenv("TALLYSCOPE_TEST_SET");
+  ::unsetenv("TALLYSCOPE_TEST_EMPTY");
+}
+
+TEST(EnvironmentTest, FakeEnvironmentHoldsOnlyWhatIsSet) {
+  FakeEnvironment env;
+  EXPECT_EQ(env.get("PATH"), std::nullopt);
+  env.set("PCBDOOR", "FILE.ZIP");
+  env.set("PCBDOOR", "OTHER.ZIP");
+  EXPECT_EQ(env.get("PCBDOOR"), "OTHER.ZIP");
+  env.unset("PCBDOOR");
+  EXPECT_EQ(env.get("PCBDOOR"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace host
