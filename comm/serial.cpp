@@ -195,10 +195,12 @@ void comm_open(session::Session& s) {
   cpu.cli();
   c.saved_lcr = port_in(s, pc::kLineControl);
   c.saved_mcr = port_in(s, pc::kModemControl);
+  // With the divisor latch open, register 1 is the divisor's high byte: the latch is closed
+  // before the interrupt enable register is read.
+  port_out(s, pc::kLineControl, static_cast<std::uint8_t>(c.saved_lcr & ~kLcrDivisorLatch));
   c.saved_ier = port_in(s, pc::kInterruptEnable);
   c.saved_pic_mask = cpu.in(pc::Pic::kMaskPort);
   if (!support::env_switch_on(s, "NO16550")) port_out(s, pc::kFifoControl, kFifoOnTrigger14);
-  port_out(s, pc::kLineControl, static_cast<std::uint8_t>(c.saved_lcr & ~kLcrDivisorLatch));
   port_out(s, pc::kModemControl,
            static_cast<std::uint8_t>(port_in(s, pc::kModemControl) | kMcrOut2));
   port_out(s, pc::kInterruptEnable, kEnableReceiveAndTransmit);
@@ -217,9 +219,11 @@ void comm_close(session::Session& s) {
   pc::Cpu& cpu = s.machine.cpu;
   cpu.cli();
   s.machine.dos.set_vector(c.irq_vector, c.saved_vector);
+  // The interrupt enable register goes back while the divisor latch is still closed; the line
+  // control register, latch bit and all, after it.
+  port_out(s, pc::kInterruptEnable, c.saved_ier);
   port_out(s, pc::kLineControl, c.saved_lcr);
   port_out(s, pc::kModemControl, c.saved_mcr);
-  port_out(s, pc::kInterruptEnable, c.saved_ier);
   const std::uint8_t mask = cpu.in(pc::Pic::kMaskPort);
   cpu.out(pc::Pic::kMaskPort,
           static_cast<std::uint8_t>((mask & ~c.irq_mask) | (c.saved_pic_mask & c.irq_mask)));
