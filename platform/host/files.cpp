@@ -8,72 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
-#include "platform/host/environment.h"
+#include "platform/host/files_internal.h"
 
 namespace host {
 
-namespace {
-
-// The share tokens, as offsets from kShareTokenBase.
-constexpr std::uint64_t kTokenRead = 0;
-constexpr std::uint64_t kTokenWrite = 1;
-constexpr std::uint64_t kTokenDenyRead = 2;
-constexpr std::uint64_t kTokenDenyWrite = 3;
-
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
-}
-
-char upper_ascii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool same_name_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
-  }
-  return true;
-}
-
-bool has_wildcard(std::string_view name) {
-  return name.find_first_of("*?") != std::string_view::npos;
-}
-
-std::string join(std::string_view root, const std::vector<std::string>& components) {
-  std::string out(root);
-  for (const std::string& c : components) {
-    if (out.empty() || out.back() != '/') out += '/';
-    out += c;
-  }
-  if (out.empty()) out = "/";
-  return out;
-}
-
-std::vector<std::string> split(std::string_view path) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < path.size()) {
-    while (i < path.size() && is_separator(path[i])) ++i;
-    std::size_t start = i;
-    while (i < path.size() && !is_separator(path[i])) ++i;
-    if (i > start) out.emplace_back(path.substr(start, i - start));
-  }
-  return out;
-}
-
-// An absolute, normalised host path: symbolic links resolved where the directory exists.
-std::string canonical(std::string_view path) {
-  std::string p(path);
-  char* real = ::realpath(p.c_str(), nullptr);
-  if (real == nullptr) return p;
-  std::string out(real);
-  std::free(real);  // NOLINT(cppcoreguidelines-no-malloc): realpath allocates with malloc.
-  return out;
-}
+namespace files_detail {
 
 std::uint16_t dos_error_of(int err) {
   switch (err) {
@@ -108,6 +49,12 @@ std::uint16_t dos_error_of(int err) {
   }
 }
 
+}  // namespace files_detail
+
+using namespace files_detail;
+
+namespace {
+
 WallTime wall_time_of(std::time_t t) {
   std::tm tm{};
   ::localtime_r(&t, &tm);
@@ -121,285 +68,6 @@ WallTime wall_time_of(std::time_t t) {
   w.second = tm.tm_sec;
   return w;
 }
-
-// Looks for a name in a host directory: the exact name first, then the first case-insensitive
-// match in byte order. Empty when there is none.
-std::string find_entry(const std::string& directory, const std::string& name) {
-  struct stat st {};
-  if (name.size() <= 255 && ::lstat(join(directory, {name}).c_str(), &st) == 0) return name;
-  std::string best;
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return best;
-  while (const dirent* e = ::readdir(dir)) {
-    std::string_view entry(e->d_name);
-    if (entry == "." || entry == "..") continue;
-    if (same_name_ignoring_case(entry, name) && (best.empty() || entry < best)) best = entry;
-  }
-  ::closedir(dir);
-  return best;
-}
-
-bool is_directory(const std::string& host) {
-  struct stat st {};
-  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& host) {
-  struct stat st {};
-  return ::lstat(host.c_str(), &st) == 0;
-}
-
-// Open-file-description lock requests on one description.
-bool set_lock(int fd, short type, std::uint64_t offset, std::uint64_t length) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = static_cast<off_t>(offset);
-  fl.l_len = static_cast<off_t>(length);
-  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
-
-// True when another description holds a lock on part of the range.
-bool held_elsewhere(int fd, std::uint64_t offset, std::uint64_t length) {
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = static_cast<off_t>(offset);
-  fl.l_len = static_cast<off_t>(length);
-  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
-  return fl.l_type != F_UNLCK;
-}
-
-bool reads(Access a) {
-  return a != Access::kWrite;
-}
-bool writes(Access a) {
-  return a != Access::kRead;
-}
-bool denies_read(Sharing s) {
-  return s == Sharing::kDenyAll || s == Sharing::kDenyRead;
-}
-bool denies_write(Sharing s) {
-  return s == Sharing::kDenyAll || s == Sharing::kDenyWrite;
-}
-
-// Takes this opener's share tokens, then looks for the tokens of others that forbid the open.
-// On a conflict the tokens are let go again. A description that cannot be read holds no tokens
-// (the host refuses shared locks on it) but is still checked against the others.
-bool take_share_tokens(int fd, Access access, Sharing sharing) {
-  auto take = [&](std::uint64_t token) { set_lock(fd, F_RDLCK, kShareTokenBase + token, 1); };
-  if (reads(access)) take(kTokenRead);
-  if (writes(access)) take(kTokenWrite);
-  if (denies_read(sharing)) take(kTokenDenyRead);
-  if (denies_write(sharing)) take(kTokenDenyWrite);
-
-  auto taken = [&](std::uint64_t token) { return held_elsewhere(fd, kShareTokenBase + token, 1); };
-  bool conflict =
-      (reads(access) && taken(kTokenDenyRead)) || (writes(access) && taken(kTokenDenyWrite)) ||
-      (denies_read(sharing) && taken(kTokenRead)) || (denies_write(sharing) && taken(kTokenWrite));
-  if (conflict) set_lock(fd, F_UNLCK, kShareTokenBase, 4);
-  return !conflict;
-}
-
-}  // namespace
-
-struct PosixFileSystem::Resolved {
-  int drive = -1;                       // -1: a host path
-  std::vector<std::string> components;  // below the drive root (host path: below "/")
-  std::string host;                     // the host path
-  bool exists = false;                  // the last component exists (a drive root always does)
-  bool directory = false;
-  bool wildcard = false;  // the last component holds * or ?
-  bool root = false;      // the path names the root itself
-};
-
-struct PosixFileSystem::Open {
-  int fd = -1;
-  int drive = -1;
-  bool readable = false;
-  bool writable = false;
-  bool stream = false;                                         // a character device, pipe or socket
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> locks;  // offset, length
-};
-
-DriveMap drives_from_environment(Environment& env) {
-  DriveMap map;
-  for (int d = 0; d < 26; ++d) {
-    std::string name = "TALLYSCOPE_DRIVE_";
-    name += static_cast<char>('A' + d);
-    if (auto v = env.get(name)) map.drive[static_cast<std::size_t>(d)] = *v;
-  }
-  return map;
-}
-
-PosixFileSystem::PosixFileSystem(const DriveMap& drives, std::string_view working_directory) {
-  std::string cwd(working_directory);
-  if (cwd.empty()) {
-    char* here = ::getcwd(nullptr, 0);
-    if (here != nullptr) {
-      cwd = here;
-      std::free(here);  // NOLINT(cppcoreguidelines-no-malloc): getcwd allocates with malloc.
-    } else {
-      cwd = "/";
-    }
-  }
-  cwd = canonical(cwd);
-  for (std::size_t d = 0; d < 26; ++d) {
-    if (drives.drive[d].empty()) continue;
-    std::string root = drives.drive[d];
-    if (root.front() != '/') root = join(cwd, {root});
-    root = canonical(root);
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    root_[d] = root;
-  }
-  int drive = -1;
-  std::vector<std::string> below;
-  if (locate(cwd, drive, below)) {
-    current_drive_ = drive;
-    current_dir_[static_cast<std::size_t>(drive)] = below;
-    return;
-  }
-  for (int d = 2; d < 28; ++d) {
-    std::size_t letter = static_cast<std::size_t>(d % 26);
-    if (root_[letter].empty()) {
-      root_[letter] = cwd;
-      current_drive_ = static_cast<int>(letter);
-      return;
-    }
-  }
-  current_drive_ = 2;  // every letter is mapped; the working directory has no drive
-}
-
-PosixFileSystem::~PosixFileSystem() {
-  for (auto& o : open_) {
-    if (o) ::close(o->fd);
-  }
-}
-
-// Finds the drive whose root holds a host path (the deepest root) and the components below it.
-bool PosixFileSystem::locate(const std::string& host, int& drive,
-                             std::vector<std::string>& components) const {
-  std::vector<std::string> path = split(host);
-  std::size_t best_depth = 0;
-  drive = -1;
-  for (std::size_t d = 0; d < 26; ++d) {
-    if (root_[d].empty()) continue;
-    std::vector<std::string> root = split(root_[d]);
-    if (root.size() > path.size() || !std::equal(root.begin(), root.end(), path.begin())) continue;
-    if (drive < 0 || root.size() > best_depth) {
-      drive = static_cast<int>(d);
-      best_depth = root.size();
-    }
-  }
-  if (drive < 0) return false;
-  components.assign(path.begin() + static_cast<std::ptrdiff_t>(best_depth), path.end());
-  return true;
-}
-
-FileResult<PosixFileSystem::Resolved> PosixFileSystem::resolve(std::string_view path) const {
-  FileResult<Resolved> out;
-  Resolved& r = out.value;
-  std::size_t nul = path.find('\0');
-  if (nul != std::string_view::npos) path = path.substr(0, nul);
-  if (path.empty()) {
-    out.error = file_error::kPathNotFound;
-    return out;
-  }
-  std::string root;
-  std::vector<std::string> start;
-  if (path.front() == '/') {
-    r.drive = -1;
-    root = "";
-  } else {
-    int drive = current_drive_;
-    if (path.size() >= 2 && path[1] == ':') {
-      char letter = upper_ascii(path[0]);
-      if (letter < 'A' || letter > 'Z') {
-        out.error = file_error::kPathNotFound;
-        return out;
-      }
-      drive = letter - 'A';
-      path.remove_prefix(2);
-    }
-    if (drive < 0 || drive > 25 || root_[static_cast<std::size_t>(drive)].empty()) {
-      out.error = file_error::kPathNotFound;
-      return out;
-    }
-    r.drive = drive;
-    root = root_[static_cast<std::size_t>(drive)];
-    if (path.empty() || !is_separator(path.front()))
-      start = current_dir_[static_cast<std::size_t>(drive)];
-  }
-
-  // Walk the components, finding each on the host. The current directory's components are
-  // already host names but may have gone since; they are looked up like the rest.
-  std::vector<std::string> names = start;
-  for (std::string& c : split(path)) {
-    // DOS drops the dots that end a name ("README." is README); a host path means what it says.
-    if (r.drive >= 0 && c != "." && c != "..") {
-      while (!c.empty() && c.back() == '.') c.pop_back();
-      if (c.empty()) continue;
-    }
-    names.push_back(std::move(c));
-  }
-  std::vector<std::string> logical;
-  for (std::string& c : names) {
-    if (c == ".") continue;
-    if (c == "..") {
-      if (!logical.empty()) logical.pop_back();
-      continue;
-    }
-    logical.push_back(std::move(c));
-  }
-  if (logical.empty()) {
-    r.root = true;
-    r.host = root.empty() ? "/" : root;
-    r.exists = is_directory(r.host);
-    r.directory = r.exists;
-    if (!r.exists) out.error = file_error::kPathNotFound;
-    return out;
-  }
-  std::string here = root.empty() ? "/" : root;
-  if (!is_directory(here)) {
-    out.error = file_error::kPathNotFound;
-    return out;
-  }
-  for (std::size_t i = 0; i < logical.size(); ++i) {
-    const bool last = i + 1 == logical.size();
-    std::string found = find_entry(here, logical[i]);
-    if (found.empty()) {
-      if (!last) {
-        out.error = file_error::kPathNotFound;
-        return out;
-      }
-      r.components.push_back(logical[i]);
-      here = join(here, {logical[i]});
-      r.wildcard = has_wildcard(logical[i]);
-      break;
-    }
-    r.components.push_back(found);
-    here = join(here, {found});
-    if (!last) {
-      if (!is_directory(here)) {
-        out.error = file_error::kPathNotFound;
-        return out;
-      }
-    } else {
-      r.exists = true;
-      r.directory = is_directory(here);
-      r.wildcard = has_wildcard(logical[i]);
-    }
-  }
-  r.host = here;
-  return out;
-}
-
-PosixFileSystem::Open* PosixFileSystem::find_open(FileId file) {
-  if (file < 0 || static_cast<std::size_t>(file) >= open_.size()) return nullptr;
-  return open_[static_cast<std::size_t>(file)].get();
-}
-
-namespace {
 
 // Opens read-write where the host allows it, so that region locks can be exclusive; otherwise
 // with the access asked for alone.
@@ -424,7 +92,29 @@ int open_descriptor(const std::string& host, Access access, int extra_flags, boo
   return fd;
 }
 
+FileResult<FileInfo> info_of(const std::string& host, std::string name) {
+  FileResult<FileInfo> out;
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0) {
+    out.error = dos_error_of(errno);
+    return out;
+  }
+  FileInfo& f = out.value;
+  f.name = std::move(name);
+  f.directory = S_ISDIR(st.st_mode);
+  f.read_only = !f.directory && ::access(host.c_str(), W_OK) != 0;
+  f.hidden = !f.name.empty() && f.name.front() == '.';
+  f.size = f.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
+  f.modified = wall_time_of(st.st_mtime);
+  return out;
+}
+
 }  // namespace
+
+PosixFileSystem::Open* PosixFileSystem::find_open(FileId file) {
+  if (file < 0 || static_cast<std::size_t>(file) >= open_.size()) return nullptr;
+  return open_[static_cast<std::size_t>(file)].get();
+}
 
 FileResult<FileId> PosixFileSystem::open(std::string_view path, Access access, Sharing sharing) {
   FileResult<FileId> out;
@@ -651,39 +341,6 @@ std::uint16_t PosixFileSystem::close(FileId file) {
   return file_error::kNone;
 }
 
-std::uint16_t PosixFileSystem::lock(FileId file, std::uint64_t offset, std::uint64_t length) {
-  Open* o = find_open(file);
-  if (o == nullptr) return file_error::kInvalidHandle;
-  if (length == 0) return file_error::kNone;  // nothing to lock
-  if (offset + length > kShareTokenBase) return file_error::kLockViolation;
-  for (const auto& [start, len] : o->locks) {
-    if (offset < start + len && start < offset + length) return file_error::kLockViolation;
-  }
-  // A description that cannot write can only hold a shared lock; the look below then keeps a
-  // second shared holder out as the exclusive lock would.
-  if (!set_lock(o->fd, o->writable ? F_WRLCK : F_RDLCK, offset, length)) {
-    int err = errno;
-    return err == EAGAIN || err == EACCES ? file_error::kLockViolation : dos_error_of(err);
-  }
-  if (!o->writable && held_elsewhere(o->fd, offset, length)) {
-    set_lock(o->fd, F_UNLCK, offset, length);
-    return file_error::kLockViolation;
-  }
-  o->locks.emplace_back(offset, length);
-  return file_error::kNone;
-}
-
-std::uint16_t PosixFileSystem::unlock(FileId file, std::uint64_t offset, std::uint64_t length) {
-  Open* o = find_open(file);
-  if (o == nullptr) return file_error::kInvalidHandle;
-  if (length == 0) return file_error::kNone;
-  auto it = std::find(o->locks.begin(), o->locks.end(), std::make_pair(offset, length));
-  if (it == o->locks.end()) return file_error::kLockViolation;
-  set_lock(o->fd, F_UNLCK, offset, length);
-  o->locks.erase(it);
-  return file_error::kNone;
-}
-
 int PosixFileSystem::drive_of(FileId file) {
   Open* o = find_open(file);
   return o == nullptr ? -1 : o->drive;
@@ -759,27 +416,6 @@ std::uint16_t PosixFileSystem::remove_directory(std::string_view path) {
   return file_error::kNone;
 }
 
-namespace {
-
-FileResult<FileInfo> info_of(const std::string& host, std::string name) {
-  FileResult<FileInfo> out;
-  struct stat st {};
-  if (::stat(host.c_str(), &st) != 0) {
-    out.error = dos_error_of(errno);
-    return out;
-  }
-  FileInfo& f = out.value;
-  f.name = std::move(name);
-  f.directory = S_ISDIR(st.st_mode);
-  f.read_only = !f.directory && ::access(host.c_str(), W_OK) != 0;
-  f.hidden = !f.name.empty() && f.name.front() == '.';
-  f.size = f.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
-  f.modified = wall_time_of(st.st_mtime);
-  return out;
-}
-
-}  // namespace
-
 FileResult<FileInfo> PosixFileSystem::stat(std::string_view path) {
   FileResult<FileInfo> out;
   auto r = resolve(path);
@@ -821,53 +457,6 @@ FileResult<std::vector<FileInfo>> PosixFileSystem::list(std::string_view directo
     auto info = info_of(join(r.value.host, {name}), name);
     if (info.ok()) out.value.push_back(std::move(info.value));  // a dangling link shows nothing
   }
-  return out;
-}
-
-int PosixFileSystem::current_drive() {
-  return current_drive_;
-}
-
-std::uint16_t PosixFileSystem::set_current_drive(int drive) {
-  if (drive < 0 || drive > 25 || root_[static_cast<std::size_t>(drive)].empty()) {
-    return file_error::kInvalidDrive;
-  }
-  current_drive_ = drive;
-  return file_error::kNone;
-}
-
-FileResult<std::string> PosixFileSystem::current_directory(int drive) {
-  FileResult<std::string> out;
-  if (drive < 0) drive = current_drive_;
-  if (drive > 25 || root_[static_cast<std::size_t>(drive)].empty()) {
-    out.error = file_error::kInvalidDrive;
-    return out;
-  }
-  for (const std::string& c : current_dir_[static_cast<std::size_t>(drive)]) {
-    if (!out.value.empty()) out.value += '\\';
-    out.value += c;
-  }
-  return out;
-}
-
-std::uint16_t PosixFileSystem::change_directory(std::string_view path) {
-  auto r = resolve(path);
-  if (!r.ok()) return r.error;
-  if (!r.value.exists || !r.value.directory) return file_error::kPathNotFound;
-  int drive = r.value.drive;
-  std::vector<std::string> below = r.value.components;
-  if (drive < 0 && !locate(canonical(r.value.host), drive, below)) {
-    return file_error::kPathNotFound;  // a host directory outside every drive has no DOS name
-  }
-  current_dir_[static_cast<std::size_t>(drive)] = std::move(below);
-  return file_error::kNone;
-}
-
-FileResult<std::string> PosixFileSystem::host_path(std::string_view path) {
-  FileResult<std::string> out;
-  auto r = resolve(path);
-  out.error = r.error;
-  if (r.ok()) out.value = r.value.host;
   return out;
 }
 
