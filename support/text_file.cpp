@@ -1,7 +1,13 @@
 #include "support/text_file.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "session/file_access.h"
 #include "session/session.h"
@@ -52,6 +58,60 @@ void opened(TextFile& f, int handle, TextMode mode) {
   f.position = 0;
   f.end = 0;
   f.write_failed = false;
+}
+
+// A run of ordinary characters taken into the text: where it stopped, and whether it stopped
+// because the text was full (stop is then the character that is lost).
+struct Run {
+  const char* stop;
+  bool full;
+};
+
+// Copies the characters from p up to the next LF, CR or Ctrl-Z, the end of the data or a full
+// text into out + len. This is where a scan of the log spends its time, so whole 16-byte blocks
+// are tested and copied at once while they fit both the data and the text; the bytes a block
+// puts past the run are inside the text's room and overwritten or ignored.
+Run take_run(const char* p, const char* end, char* out, std::size_t& len, std::size_t limit) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  while (end - p >= 16 && limit - len >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                      _mm_cmpeq_epi8(v, ctrl_z));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + len), v);
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(mask));
+      len += k;
+      return {p + k, false};
+    }
+    len += 16;
+    p += 16;
+  }
+#endif
+  const char* stop = p;
+  while (stop < end && *stop != '\n' && *stop != '\r' && *stop != kCtrlZ) ++stop;
+  const auto n = static_cast<std::size_t>(stop - p);
+  const std::size_t free = limit - len;
+  if (n > free) {
+    std::memcpy(out + len, p, free);
+    len += free;
+    return {p + free, true};
+  }
+  std::memcpy(out + len, p, n);
+  len += n;
+  return {stop, false};
+}
+
+// A read that ended by Ctrl-Z or by the end of the data with nothing taken gives the text Ctrl-Z.
+std::size_t ctrl_z_ended(char* out, std::size_t len, std::size_t limit) {
+  if (len == 0 && limit != 0) {
+    out[0] = kCtrlZ;
+    len = 1;
+  }
+  return len;
 }
 
 }  // namespace
@@ -147,7 +207,7 @@ void text_close(session::Session& s, TextFile& f) {
   f.end = 0;
 }
 
-bool text_eof(session::Session& s, TextFile& f) {
+bool text_eof_after_fill(session::Session& s, TextFile& f) {
   if (f.mode != TextMode::reading) return true;
   if (f.position >= f.end && !fill(s, f)) return true;
   return f.buffer()[f.position] == kCtrlZ;
@@ -158,52 +218,35 @@ std::size_t fast_read_line(session::Session& s, TextFile& f, std::size_t room, c
   std::size_t len = 0;
   for (;;) {
     if (f.position >= f.end && !fill(s, f)) break;  // data exhausted
-    char* const buf = f.buffer();
+    const char* const buf = f.buffer();
     const char* p = buf + f.position;
     const char* const data_end = buf + f.end;
-
-    // The line's end in this buffer, and a Ctrl-Z before it.
-    const char* lf =
-        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(data_end - p)));
-    const char* stop = lf != nullptr ? lf : data_end;
-    const char* z =
-        static_cast<const char*>(std::memchr(p, kCtrlZ, static_cast<std::size_t>(stop - p)));
-    if (z != nullptr) stop = z;
-
-    // Copy the runs between CRs; the character that finds the text full ends the read and is lost.
-    while (p < stop) {
-      const char* cr =
-          static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
-      const char* run_end = cr != nullptr ? cr : stop;
-      std::size_t n = static_cast<std::size_t>(run_end - p);
-      std::size_t free = limit - len;
-      if (n > free) {
-        std::memcpy(out + len, p, free);
-        len += free;
-        f.position = static_cast<std::size_t>(p + free + 1 - buf);
+    for (;;) {
+      const Run run = take_run(p, data_end, out, len, limit);
+      if (run.full) {
+        // The character that finds the text full ends the read and is lost.
+        f.position = static_cast<std::size_t>(run.stop + 1 - buf);
         return len;
       }
-      std::memcpy(out + len, p, n);
-      len += n;
-      p = cr != nullptr ? cr + 1 : run_end;
+      if (run.stop == data_end) {
+        f.position = f.end;
+        break;  // the buffer is used up: fill it again
+      }
+      const char c = *run.stop;
+      p = run.stop + 1;
+      if (c == '\r') {
+        // Dropped; the usual CR LF ends the line at once.
+        if (p == data_end || *p != '\n') continue;
+        ++p;
+      } else if (c == kCtrlZ) {
+        f.position = static_cast<std::size_t>(p - buf);
+        return ctrl_z_ended(out, len, limit);
+      }
+      f.position = static_cast<std::size_t>(p - buf);
+      return len;  // LF
     }
-
-    if (z != nullptr) {
-      f.position = static_cast<std::size_t>(z + 1 - buf);
-      break;
-    }
-    if (lf != nullptr) {
-      f.position = static_cast<std::size_t>(lf + 1 - buf);
-      return len;
-    }
-    f.position = f.end;
   }
-  // Ended by Ctrl-Z or by the end of the data.
-  if (len == 0 && limit != 0) {
-    out[0] = kCtrlZ;
-    len = 1;
-  }
-  return len;
+  return ctrl_z_ended(out, len, limit);
 }
 
 std::size_t read_line(session::Session& s, TextFile& f, std::size_t limit, char* out) {

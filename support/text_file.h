@@ -84,7 +84,14 @@ void text_close(session::Session& s, TextFile& f);
 
 // Reading: true when no more characters can be taken (after one fill when the buffer is used
 // up), or when the next character is Ctrl-Z.
-bool text_eof(session::Session& s, TextFile& f);
+inline bool text_eof(session::Session& s, TextFile& f);
+// text_eof when the buffer is used up or the file is not open for reading.
+bool text_eof_after_fill(session::Session& s, TextFile& f);
+
+inline bool text_eof(session::Session& s, TextFile& f) {
+  if (f.mode == TextMode::reading && f.position < f.end) return f.buffer()[f.position] == kCtrlZ;
+  return text_eof_after_fill(s, f);
+}
 
 // Reads one line: LF ends it and is consumed, CR is ignored, Ctrl-Z ends the read and is
 // consumed. A line longer than room - 1 characters is delivered in pieces, with the character

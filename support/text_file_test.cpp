@@ -147,17 +147,17 @@ TEST_F(TextFileTest, FastReadLineAgreesWithCharacterRulesOnRandomText) {
     seed = seed * 1103515245u + 12345u;
     return seed >> 16;
   };
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 120; ++round) {
     std::string data;
-    std::size_t length = next() % 300;
+    std::size_t length = next() % 800;
     for (std::size_t i = 0; i < length; ++i) {
       // Mostly letters, so lines get long enough to be cut.
       std::uint32_t r = next() % 40;
       data += r < 7 ? alphabet[r] : static_cast<char>('a' + r % 26);
     }
-    std::size_t room = 2 + next() % 30;
-    std::size_t buffer = 1 + next() % 40;
-    int reads = 40;
+    std::size_t room = 2 + next() % 100;
+    std::size_t buffer = 1 + next() % 200;
+    int reads = 150;
     EXPECT_EQ(read_lines(data, room, buffer, reads), reference_lines(data, room, reads))
         << "round " << round << " room " << room << " buffer " << buffer;
   }
