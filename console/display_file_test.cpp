@@ -119,6 +119,23 @@ TEST(DisplayFile, NoAtTheMorePromptEndsTheList) {
   EXPECT_EQ(t->console.line_count, 1001);
 }
 
+TEST(DisplayFile, ShortMemoryReadsInSmallBlocksOrShowsTheMessage) {
+  TestSession t;
+  // A quarter of what is free is the block size: 20 bytes here, so the file takes many reads.
+  t->machine.dos.set_memory_budget(96);
+  std::string file;
+  for (int i = 0; i < 20; ++i) file += "row " + std::to_string(i) + "\r\n";
+  std::string expected;
+  for (int i = 0; i < 20; ++i) expected += "row " + std::to_string(i) + "\r\n";
+  EXPECT_EQ(show(t, "SMALL.TXT", file), expected);
+
+  TestSession none;
+  none->machine.dos.set_memory_budget(0);
+  std::string shown = show(none, "SMALL.TXT", file);
+  EXPECT_NE(shown.find("Can't allocate DISPLAY_FILE buffer!"), std::string::npos);
+  EXPECT_EQ(shown.find("row"), std::string::npos);
+}
+
 TEST(DisplayFile, LiteralTextInAHitListShowsAsWritten) {
   TestSession t;
   t->state.first_name = "JOHN";

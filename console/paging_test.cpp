@@ -45,12 +45,31 @@ TEST(CheckMore, ShortPagesAndSuppressedPausesNeverPrompt) {
 }
 
 TEST(CheckMore, WithoutPagingALongListingIsNeverCutOff) {
-  Paged t("", 0);
-  t->sys.set_display_on(false);
-  for (int line = 0; line < 5000; ++line) {
-    ASSERT_FALSE(check_more(*t)) << "line " << line;
-    newline(*t);
+  struct Case {
+    int page_length;
+    bool suppress_pauses;
+  };
+  for (Case c : {Case{0, false}, Case{5, false}, Case{23, true}}) {
+    Paged t("", c.page_length);
+    t->state.suppress_pauses = c.suppress_pauses;
+    t->sys.set_display_on(false);
+    for (int line = 0; line < 5000; ++line) {
+      ASSERT_FALSE(check_more(*t)) << "page " << c.page_length << " line " << line;
+      newline(*t);
+    }
   }
+}
+
+TEST(CheckMore, TimeLineComesBeforeThePromptExceptInALocalLogin) {
+  Paged t("\r");
+  t->state.session_mode = '-';
+  t->sys.set_minutes_left_field(42);
+  t->console.line_count = 24;
+  EXPECT_FALSE(check_more(*t));
+  std::string shown = t.take_local();
+  std::size_t time = shown.find(" left");
+  ASSERT_NE(time, std::string::npos) << shown;
+  EXPECT_LT(time, shown.find("More:"));
 }
 
 TEST(CheckMore, StoppedInterruptedAndOverAlwaysStop) {
