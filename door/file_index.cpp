@@ -26,6 +26,10 @@ class HandleIndex : public IndexSource {
     }
     return session::handle_read(s_, handle_, out.data(), out.size());
   }
+  std::int64_t size() override {
+    if (!session::handle_seek(s_, handle_, 0, session::kSeekEnd)) return -1;
+    return session::handle_position(s_);
+  }
 
  private:
   session::Session& s_;
@@ -65,9 +69,17 @@ IndexRange index_range(std::span<const std::uint8_t, kIndexHeaderSize> header,
 }
 
 bool index_contains(IndexSource& index, std::string_view name) {
+  const std::int64_t file_size = index.size();
+  if (file_size < static_cast<std::int64_t>(kIndexHeaderSize)) return false;
   std::array<std::uint8_t, kIndexHeaderSize> header{};
   if (index.read_at(0, header) != static_cast<int>(kIndexHeaderSize)) return false;
-  const IndexRange range = index_range(header, name);
+  IndexRange range = index_range(header, name);
+  // Entries that would lie past the end of the file are not read at all.
+  const std::int64_t in_file = (file_size - static_cast<std::int64_t>(kIndexHeaderSize)) /
+                               static_cast<std::int64_t>(kIndexEntrySize);
+  if (range.first_entry >= in_file) return false;
+  range.count =
+      static_cast<std::uint32_t>(std::min<std::int64_t>(range.count, in_file - range.first_entry));
   std::array<std::uint8_t, kIndexEntrySize> entry{};
   for (std::uint32_t k = 0; k < range.count; ++k) {
     const std::uint32_t position = static_cast<std::uint32_t>(

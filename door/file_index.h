@@ -33,6 +33,8 @@ class IndexSource {
   // Reads out.size() bytes at byte position; the number read (fewer at the end of the file), or
   // -1 after a failure.
   virtual int read_at(std::uint32_t position, std::span<std::uint8_t> out) = 0;
+  // The size of the file in bytes, or -1 when it cannot be had.
+  virtual std::int64_t size() = 0;
 };
 
 // The index held in memory (tests, fuzzing).
@@ -40,6 +42,7 @@ class MemoryIndex : public IndexSource {
  public:
   explicit MemoryIndex(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   int read_at(std::uint32_t position, std::span<std::uint8_t> out) override;
+  std::int64_t size() override { return static_cast<std::int64_t>(bytes_.size()); }
 
  private:
   std::span<const std::uint8_t> bytes_;
@@ -60,8 +63,9 @@ IndexRange index_range(std::span<const std::uint8_t, kIndexHeaderSize> header,
                        std::string_view name);
 
 // Whether the index names the file (base name only, compared with the entry's blank-trimmed
-// name field). Every read stays inside the file: a short header or entry, or a failed read,
-// ends the search with "not found".
+// name field). Every read stays inside the file, whatever the header says: a file shorter than
+// its header, entries past the end of the file, a short or failed read end the search with
+// "not found".
 bool index_contains(IndexSource& index, std::string_view name);
 
 // Opens the index at path, looks name up (upper-cased) and closes it again.

@@ -127,21 +127,21 @@ TEST(FileIndex, BadHeadersEndTheLookupNotFound) {
   EXPECT_FALSE(index_contains(past_index, "FOO"));
   EXPECT_EQ(past_index.positions.size(), 1u);
 
-  // N larger than the file: the first short entry read ends the search.
+  // N larger than the file: only the entries the file holds are read.
   IndexImage big = three_entries();
   big.word(0, 65535);
   big.word(1, 65000);
   big.bytes.resize(kIndexHeaderSize + 2 * kIndexEntrySize + 5);
   RecordingIndex big_index(big.bytes);
   EXPECT_FALSE(index_contains(big_index, "1STFILE"));
-  EXPECT_EQ(big_index.positions.size(), 4u);  // header, entries 0 and 1, the short entry 2
+  EXPECT_EQ(big_index.positions.size(), 3u);  // header, entries 0 and 1; not the part of entry 2
 
   // A header shorter than 128 bytes.
   IndexImage shorter = three_entries();
   shorter.bytes.resize(100);
   RecordingIndex short_index(shorter.bytes);
   EXPECT_FALSE(index_contains(short_index, "FOO"));
-  EXPECT_EQ(short_index.positions.size(), 1u);
+  EXPECT_EQ(short_index.positions.size(), 0u);  // not even read
 }
 
 // A source that fails every read after the header.
@@ -154,6 +154,7 @@ class FailingIndex : public IndexSource {
     MemoryIndex m(header_);
     return m.read_at(position, out);
   }
+  std::int64_t size() override { return static_cast<std::int64_t>(header_.size()); }
   int reads = 0;
 
  private:

@@ -115,6 +115,33 @@ TEST(Scan, MatchesAddDotsWithoutTurning) {
   EXPECT_EQ(visible_dots(t.take_local()), 6);
 }
 
+TEST(Scan, LongLineIsMatchedInPieces) {
+  // 85 characters: the first 80 are one piece, the 81st is lost, the last 4 are another piece.
+  std::string line = "ZD ,JOHN SMITH,01-15-1992,12:30,FOO.ZIP,Z,1,2400,";
+  line += std::string(80 - line.size(), '-');
+  line += "Q";  // character 81
+  line += "WXYZ";
+  ASSERT_EQ(line.size(), 85u);
+  struct Case {
+    std::string_view text;
+    int hits;
+  };
+  // Text scans need a date in each piece, so the cut-off is left unset.
+  const Case cases[] = {{"WXYZ", 1}, {"Q", 0}, {"-", 1}, {"SMITH", 1}, {"-W", 0}, {"X", 1}};
+  for (const Case& c : cases) {
+    TestDoor t;
+    t.log("HEAD\n" + line + "\n");
+    t->door.scan_mode = ScanMode::text;
+    t->door.zippy_text = c.text;
+    scan_transfer_log(*t);
+    EXPECT_EQ(t->door.hit_count, c.hits) << c.text;
+  }
+  TestDoor t;  // the caller's own scan: both pieces are looked at, only the first names him
+  t.log("HEAD\n" + line + "\n" + line + "\n");
+  user_scan(t);
+  EXPECT_EQ(t->door.hit_count, 2);
+}
+
 TEST(Scan, FileScanCapturesStatisticsAndWritesTheHitList) {
   TestDoor t;
   t.log(std::string("HEAD LINE\r\n") +
