@@ -133,7 +133,7 @@ void* dos_getmem(Session& s, std::size_t size) {
     throw ProgramEnd{kExitFatal};
   }
   std::span<std::uint8_t> block = s.machine.dos.memory(static_cast<std::uint16_t>(r.value));
-  std::memset(block.data(), 0, block.size());
+  if (!block.empty()) std::memset(block.data(), 0, block.size());
   return block.data();
 }
 
