@@ -1,3 +1,119 @@
-int main() {
-  return 0;
+// tallyscope CONFIG_FILE SYSTEM_DIR [MODE|LOCAL]
+//
+// Builds the object graph once: what the PC stood on (clock, files with their drive mapping,
+// environment, the caller's lines, the printers, the sysop's console) from the host's
+// environment, the PC model on top of it, and the one Session. Then the door runs; every end of
+// the program comes back here as an exit code.
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/door_main.h"
+#include "platform/host/clock_real.h"
+#include "platform/host/console_device.h"
+#include "platform/host/environment.h"
+#include "platform/host/files.h"
+#include "platform/host/files_printer.h"
+#include "platform/host/line.h"
+#include "platform/pc/machine.h"
+#include "session/failure.h"
+#include "session/session.h"
+#include "session/startup.h"
+
+namespace {
+
+constexpr int kStartFailure = 99;
+
+// The host parts and who owns them; they outlive the machine built on them.
+struct HostGraph {
+  host::RealClock clock;
+  host::ProcessEnvironment environment;
+  std::unique_ptr<host::PosixFileSystem> files;
+  std::array<std::unique_ptr<host::LineDevice>, 8> com;
+  std::array<std::unique_ptr<host::LineDevice>, 3> lpt;
+  std::unique_ptr<host::ConsoleDevice> console;
+  pc::HostParts parts;
+};
+
+void say(const std::string& text) {
+  std::fprintf(stderr, "tallyscope: %s\n", text.c_str());
+}
+
+// False after a clear start-up error on standard error.
+bool build_host(HostGraph& g) {
+  g.files = std::make_unique<host::PosixFileSystem>(host::drives_from_environment(g.environment));
+  g.parts.clock = &g.clock;
+  g.parts.environment = &g.environment;
+  g.parts.files = g.files.get();
+
+  bool line_is_stdio = false;
+  for (std::size_t i = 0; i < g.com.size(); ++i) {
+    const std::string name = "TALLYSCOPE_COM" + std::to_string(i + 1);
+    const std::optional<std::string> spec = g.environment.get(name);
+    if (!spec || spec->empty()) continue;
+    if (spec->rfind("stdio", 0) == 0) line_is_stdio = true;
+    std::string error;
+    g.com[i] = host::open_line(*spec, error);
+    if (!g.com[i]) {
+      say(name + "=" + *spec + ": " + error);
+      return false;
+    }
+    g.parts.com[i] = g.com[i].get();
+  }
+
+  for (std::size_t i = 0; i < g.lpt.size(); ++i) {
+    const std::string name = "TALLYSCOPE_LPT" + std::to_string(i + 1);
+    const std::optional<std::string> path = g.environment.get(name);
+    if (!path || path->empty()) continue;
+    std::string error;
+    g.lpt[i] = host::open_printer(*path, error);
+    if (!g.lpt[i]) {
+      say(name + "=" + *path + ": " + error);
+      return false;
+    }
+    g.parts.lpt[i] = g.lpt[i].get();
+  }
+
+  const std::optional<std::string> asked = g.environment.get("TALLYSCOPE_CONSOLE");
+  std::optional<host::ConsoleKind> kind;
+  if (asked && !asked->empty()) {
+    kind = host::parse_console_kind(*asked);
+    if (!kind) {
+      say("TALLYSCOPE_CONSOLE=" + *asked + ": use terminal, stream or none");
+      return false;
+    }
+  }
+  const host::ConsoleKind chosen = kind.value_or(host::default_console_kind(line_is_stdio));
+  std::string error;
+  g.console = host::open_console(chosen, error);
+  if (!g.console && !kind) {
+    // The default terminal is not there after all: the sysop's screen stays in memory.
+    g.console = host::open_console(host::ConsoleKind::none, error);
+  }
+  if (!g.console) {
+    say("TALLYSCOPE_CONSOLE=" + asked.value_or("terminal") + ": " + error);
+    return false;
+  }
+  g.parts.console = g.console.get();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+  host::install_line_signals();
+  HostGraph graph;
+  if (!build_host(graph)) return kStartFailure;
+  pc::Machine machine(graph.parts);
+  session::Session s(machine);
+  return session::run_program(s, [&] {
+    session::start_up(s, args);
+    door::door_main(s);
+  });
 }
