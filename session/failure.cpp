@@ -76,7 +76,9 @@ void fatal_exit(Session& s, std::string_view text) {
   support::Str255 msg(text);
   console::expand_macros(s, msg);
 
-  support::Str255 head("@SYSDATE@ @SYSTIME@ ($NODE$) @USER@ in ");
+  // Before PCBOARD.DAT is read there is no node number, and the head shows none.
+  support::Str255 head(s.config.node_number ? "@SYSDATE@ @SYSTIME@ ($NODE$) @USER@ in "
+                                            : "@SYSDATE@ @SYSTIME@ () @USER@ in ");
   head += s.state.program_name;
   head += ' ';
   head += kLibraryVersion;

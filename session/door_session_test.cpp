@@ -1,0 +1,118 @@
+// Whole sessions in process: door_init and door_exit on a sample board, and what PCBoard finds
+// afterwards.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "session/session_end.h"
+#include "session/test_board.h"
+
+namespace session {
+namespace {
+
+using testing::BoardSession;
+
+// Byte offsets that may differ between two images.
+using Allowed = std::set<std::size_t>;
+
+Allowed range(std::size_t from, std::size_t to_inclusive) {
+  Allowed a;
+  for (std::size_t i = from; i <= to_inclusive; ++i) a.insert(i);
+  return a;
+}
+
+Allowed operator+(Allowed a, const Allowed& b) {
+  a.insert(b.begin(), b.end());
+  return a;
+}
+
+void expect_same_except(const std::string& before, const std::string& after, const Allowed& allowed,
+                        const char* what) {
+  ASSERT_EQ(after.size(), before.size()) << what;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (allowed.count(i) == 0) {
+      EXPECT_EQ(after[i], before[i]) << what << " byte " << i;
+    }
+  }
+}
+
+struct Outcome {
+  std::string users_before, users_after, sys_before, sys_after;
+  int exit_code = -1;
+};
+
+Outcome run_session(BoardSession& t, const std::vector<std::string>& args, bool drop_carrier,
+                    SampleBoardOptions o = BoardSession::options()) {
+  o.sys_tail_bytes = 3000;  // conference data of a large board
+  t.board(o);
+  Outcome run;
+  run.users_before = t.file("PCB/USERS");
+  run.sys_before = t.file("PCB/PCBOARD.SYS");
+  t.start(args);
+  auto init = t.run([&] { door_init(*t); });
+  EXPECT_FALSE(init.ended) << t.take_local();
+  host::WallTime w;
+  w.year = 1994;
+  w.month = 3;
+  w.day = 15;
+  w.hour = 12;
+  w.minute = 20;
+  t.host.clock.set_now(w);
+  if (drop_carrier) {
+    t.line.carrier_on = false;
+    t->state.session_over = true;
+  }
+  run.exit_code = t.run([&] { door_exit(*t); }).exit_code;
+  run.users_after = t.file("PCB/USERS");
+  run.sys_after = t.file("PCB/PCBOARD.SYS");
+  return run;
+}
+
+constexpr std::size_t kCaller2 = 400;  // the sample caller's record starts here
+
+TEST(WholeSession, RemoteNormalEnd) {
+  BoardSession t;
+  Outcome r = run_session(t, {"C:\\PCB\\TALLY.CNF", "C:\\PCB"}, false);
+  EXPECT_EQ(r.exit_code, 0);
+  expect_same_except(r.users_before, r.users_after, {}, "USERS");
+  expect_same_except(r.sys_before, r.sys_after, range(109, 110) + range(142, 143), "PCBOARD.SYS");
+}
+
+TEST(WholeSession, RemoteCarrierLost) {
+  BoardSession t;
+  Outcome r = run_session(t, {"C:\\PCB\\TALLY.CNF", "C:\\PCB"}, true);
+  EXPECT_EQ(r.exit_code, 0);
+  Allowed user = range(kCaller2 + 87, kCaller2 + 97) + range(kCaller2 + 183, kCaller2 + 184);
+  expect_same_except(r.users_before, r.users_after, user, "USERS");
+  expect_same_except(r.sys_before, r.sys_after, range(9, 127) + range(142, 143), "PCBOARD.SYS");
+  EXPECT_EQ(r.sys_after.substr(9, 119), std::string(119, ' '));
+  EXPECT_EQ(r.users_after.substr(kCaller2 + 87, 11), "94031511:55");
+  EXPECT_EQ(static_cast<unsigned char>(r.users_after[kCaller2 + 183]), 26);  // 12:20 - 11:55 + 1
+}
+
+TEST(WholeSession, LocalSession) {
+  BoardSession t;
+  Outcome r = run_session(t, {"C:\\PCB\\TALLY.CNF", "C:\\PCB", "LOCAL"}, false);
+  EXPECT_EQ(r.exit_code, 0);
+  expect_same_except(r.users_before, r.users_after, {}, "USERS");
+  EXPECT_EQ(r.sys_after, r.sys_before);  // never written
+  EXPECT_EQ(t.line.sent(), "");          // no port in a local session
+}
+
+TEST(WholeSession, LocalConnectSpeedUsesNoPort) {
+  BoardSession t;
+  auto o = BoardSession::options();
+  o.local_connect = true;
+  o.graphics = false;
+  Outcome r = run_session(t, {"C:\\PCB\\TALLY.CNF", "C:\\PCB"}, false, o);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(t->state.local_mode);
+  EXPECT_FALSE(t->state.local_login);
+  EXPECT_FALSE(t->state.graphics_mode);
+  EXPECT_EQ(t.line.sent(), "");
+  expect_same_except(r.sys_before, r.sys_after, range(109, 110) + range(142, 143), "PCBOARD.SYS");
+}
+
+}  // namespace
+}  // namespace session

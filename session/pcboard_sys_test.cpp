@@ -1,0 +1,234 @@
+#include "session/pcboard_sys.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "session/test_board.h"
+
+namespace session {
+namespace {
+
+using testing::BoardSession;
+
+std::string sample_sys(int caller = 2, std::size_t tail = 0) {
+  auto o = BoardSession::options();
+  o.caller = caller;
+  o.sys_tail_bytes = tail;
+  auto bytes = sample_pcboard_sys(o, testing::kLoginMinute);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+struct Read {
+  testing::Ended end;
+  std::string shown;
+};
+
+Read read_sys(BoardSession& t, std::string_view bytes, std::string mode = "") {
+  t.host.write_file("PCB/PCBOARD.SYS", bytes);
+  std::vector<std::string> args{"C:\\PCB\\TALLY.CNF", "C:\\PCB"};
+  if (!mode.empty()) args.push_back(mode);
+  t.start(args);
+  Read r;
+  r.end = t.run([&] { read_pcboard_sys(*t); });
+  r.shown = t.take_local();
+  return r;
+}
+
+TEST(PcboardSysRead, DerivesTheCallersFields) {
+  BoardSession t;
+  std::string sys = sample_sys();
+  sys[80] = 'F';  // language ".FR" style extension
+  sys[81] = 'R';
+  Read r = read_sys(t, sys);
+  ASSERT_FALSE(r.end.ended) << r.shown;
+  EXPECT_FALSE(t->state.local_mode);
+  EXPECT_EQ(t->state.connect_speed_text, "14400");
+  EXPECT_TRUE(t->state.graphics_mode);
+  EXPECT_EQ(t->state.first_name, "JOHN");
+  EXPECT_EQ(t->state.language_ext, "FR");
+  EXPECT_EQ(t->sys.record_count, 144u);
+  EXPECT_TRUE(t->sys.tail.empty());
+  EXPECT_EQ(t->sys.user_number(), 2);
+  EXPECT_EQ(t->sys.login_minute(), testing::kLoginMinute);
+}
+
+TEST(PcboardSysRead, LenientFieldsAsOtherHostsWriteThem) {
+  struct Case {
+    std::string connect;  // five bytes at offset 18
+    char graphics;
+    bool local;
+    const char* speed_text;
+    bool graphics_mode;
+  };
+  const Case cases[] = {
+      {"Local", 'N', true, "Local", false},
+      {"L    ", 'Y', true, "L", true},
+      {std::string("96\0\0\0", 5), 'Y', false, "96", true},
+      {"Telne", '7', false, "Telne", false},
+      {std::string("\x01\x02   ", 5), 'N', false, "", false},
+  };
+  for (const Case& c : cases) {
+    BoardSession t;
+    std::string sys = sample_sys();
+    sys.replace(18, 5, c.connect);
+    sys[11] = c.graphics;
+    Read r = read_sys(t, sys);
+    ASSERT_FALSE(r.end.ended) << r.shown;
+    EXPECT_EQ(t->state.local_mode, c.local) << c.speed_text;
+    EXPECT_EQ(t->state.connect_speed_text, c.speed_text);
+    EXPECT_EQ(t->state.graphics_mode, c.graphics_mode);
+  }
+}
+
+TEST(PcboardSysRead, NobodyLoggedInEndsWithTheUserNumberAndRemovesDoorBat) {
+  struct Case {
+    std::string number;  // the two bytes at offset 23
+    char name_start;     // the first byte of the full name
+    std::string mode;
+    std::uint16_t u;
+    bool door_bat_removed;
+  };
+  const Case cases[] = {
+      {"  ", 'J', "", 8224, true},
+      {"-1", 'J', "", 12589, true},
+      {"-1", 'J', "N", 12589, true},
+      {"-1", 'J', "R", 12589, true},
+      {"-1", 'J', "G", 12589, false},
+      {std::string("\x02\x00", 2), ' ', "", 2, true},
+      {std::string("\x02\x00", 2), '\0', "", 2, true},
+  };
+  for (const Case& c : cases) {
+    BoardSession t;
+    t.host.write_file("PCB/$DOOR.BAT", "tallyscope\r\n");
+    std::string sys = sample_sys();
+    sys.replace(23, 2, c.number);
+    sys[84] = c.name_start;
+    Read r = read_sys(t, sys, c.mode);
+    EXPECT_EQ(r.end.exit_code, 99) << c.u;
+    EXPECT_EQ(t->console.macro_params.macro_word6, c.u);
+    // Message numbers are shown with their thousands grouped.
+    std::string u = c.u == 8224 ? "8,224" : c.u == 12589 ? "12,589" : "2";
+    EXPECT_NE(r.shown.find("Error: Not Logged In or Invalid User Number in PCBOARD.SYS! U=" + u),
+              std::string::npos)
+        << r.shown;
+    EXPECT_EQ(t.host.exists("PCB/$DOOR.BAT"), !c.door_bat_removed) << c.mode;
+  }
+}
+
+TEST(PcboardSysRead, MissingFileIsFatalWithCode9990) {
+  BoardSession t;
+  t.start_remote();
+  auto r = t.run([&] { read_pcboard_sys(*t); });
+  EXPECT_EQ(r.exit_code, 99);
+  // The image is zeros by now, display flag included: the message is in the error file.
+  EXPECT_NE(t.file("$door.err").find(" Error: [9,990] Can't open: C:\\PCB\\PCBOARD.SYS"),
+            std::string::npos);
+}
+
+TEST(PcboardSysRead, ShortFilesKeepZerosAndOnlyTheirBytesCount) {
+  for (std::size_t size : {0u, 1u, 24u, 110u, 128u, 143u}) {
+    BoardSession t;
+    Read r = read_sys(t, sample_sys().substr(0, size));
+    if (size < 85) {
+      // The name never arrived: nobody is logged in.
+      EXPECT_EQ(r.end.exit_code, 99) << size;
+      continue;
+    }
+    ASSERT_FALSE(r.end.ended) << size;
+    EXPECT_EQ(t->sys.record_count, size);
+    for (std::size_t i = size; i < 144; ++i) EXPECT_EQ(t->sys.record[i], 0) << i;
+  }
+}
+
+TEST(PcboardSysWrite, A128ByteFileGoesBackAs128Bytes) {
+  BoardSession t;
+  t.board();
+  std::string sys = sample_sys().substr(0, 128);
+  ASSERT_FALSE(read_sys(t, sys).end.ended);
+  t->user.set_last_conference(7);
+  ASSERT_FALSE(t.run([&] { write_pcboard_sys(*t); }).ended);
+  EXPECT_EQ(t.file("PCB/PCBOARD.SYS"), sys);  // exit_conference lies beyond what was read
+  EXPECT_FALSE(t.host.exists("PCB/PCBOARD.$$$"));
+}
+
+TEST(PcboardSysWrite, EveryByteAfterTheRecordComesBackHoweverMany) {
+  for (std::size_t tail : {1000u, 1001u, 5000u - 144u, 70000u}) {
+    BoardSession t;
+    std::string sys = sample_sys(2, tail);
+    ASSERT_FALSE(read_sys(t, sys).end.ended);
+    EXPECT_EQ(t->sys.tail.size(), tail);
+    t->user.set_last_conference(7);
+    ASSERT_FALSE(t.run([&] { write_pcboard_sys(*t); }).ended);
+    std::string back = t.file("PCB/PCBOARD.SYS");
+    ASSERT_EQ(back.size(), sys.size());
+    std::string expected = sys;
+    expected[142] = 7;  // exit_conference: the USERS record's last conference
+    expected[143] = 0;
+    EXPECT_EQ(back, expected);
+  }
+}
+
+TEST(PcboardSysWrite, BlankedAfterACarrierLossKeepsTheFlagsBeforeOffset9) {
+  BoardSession t;
+  std::string sys = sample_sys(2, 20);
+  sys[8] = 'X';
+  ASSERT_FALSE(read_sys(t, sys).end.ended);
+  ASSERT_FALSE(t.run([&] { write_pcboard_sys_blanked(*t); }).ended);
+  std::string back = t.file("PCB/PCBOARD.SYS");
+  ASSERT_EQ(back.size(), sys.size());
+  EXPECT_EQ(back.substr(0, 9), sys.substr(0, 9));  // display, printer, page bell, alarm, next
+  EXPECT_EQ(back.substr(9, 119), std::string(119, ' '));
+  EXPECT_EQ(back.substr(128, 14), sys.substr(128, 14));
+  EXPECT_EQ(back.substr(144), sys.substr(144));
+}
+
+TEST(PcboardSysWrite, AFailedWriteLeavesTheFilePcboardWrote) {
+  struct Case {
+    host::FileFault fault;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{host::FileOp::kWrite, "PCBOARD.$$$", 0, 100u, 0, 1},
+       "WRITE FAILURE, FN=C:\\PCB\\PCBOARD.SYS"},
+      {{host::FileOp::kWrite, "PCBOARD.$$$", 0, 0u, 1, -1},
+       "WRITE FAILURE, FN=C:\\PCB\\PCBOARD.SYS"},
+      {{host::FileOp::kCreate, "PCBOARD.$$$", 5, std::nullopt, 0, 1},
+       "[112] Can't open: C:\\PCB\\PCBOARD.SYS"},
+  };
+  for (const Case& c : cases) {
+    BoardSession t(true);
+    std::string sys = sample_sys(2, 3000);
+    ASSERT_FALSE(read_sys(t, sys).end.ended);
+    t->sys.set_minutes_left_field(1);
+    t.files->fail(c.fault);
+    auto r = t.run([&] { write_pcboard_sys(*t); });
+    EXPECT_EQ(r.exit_code, 99) << c.message;
+    EXPECT_NE(t.take_local().find(c.message), std::string::npos) << c.message;
+    EXPECT_EQ(t.file("PCB/PCBOARD.SYS"), sys);
+    EXPECT_FALSE(t.host.exists("PCB/PCBOARD.$$$"));
+  }
+}
+
+TEST(PcboardSysRead, RandomBytesNeverCrash) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 40; ++round) {
+    std::size_t size = rng() % 400;
+    std::string bytes(size, '\0');
+    for (char& b : bytes) b = static_cast<char>(rng() & 0xFF);
+    if (round % 2 == 0 && size > 90) bytes[84] = 'A';  // half of them pass the name test
+    BoardSession t;
+    Read r = read_sys(t, bytes);
+    if (r.end.ended) {
+      EXPECT_EQ(r.end.exit_code, 99);
+      // The display field may be off, so the error file is where the message surely is.
+      EXPECT_NE(t.file("$door.err").find("Not Logged In"), std::string::npos) << r.shown;
+    } else {
+      EXPECT_EQ(t->sys.record_count + t->sys.tail.size(), size);
+      EXPECT_LE(t->state.connect_speed_text.size(), 5u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace session

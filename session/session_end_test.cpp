@@ -1,0 +1,291 @@
+#include "session/session_end.h"
+
+#include <gtest/gtest.h>
+
+#include "session/capture.h"
+#include "session/test_board.h"
+
+namespace session {
+namespace {
+
+using testing::BoardSession;
+
+void set_clock(BoardSession& t, int minute, int day = 15) {
+  host::WallTime w;
+  w.year = 1994;
+  w.month = 3;
+  w.day = day;
+  w.hour = minute / 60;
+  w.minute = minute % 60;
+  t.host.clock.set_now(w);
+}
+
+// A remote caller on the sample board, past door_init.
+void online(BoardSession& t, SampleBoardOptions o = BoardSession::options(),
+            std::string mode = "") {
+  t.board(o);
+  std::vector<std::string> args{"C:\\PCB\\TALLY.CNF", "C:\\PCB"};
+  if (!mode.empty()) args.push_back(mode);
+  t.start(args);
+  ASSERT_FALSE(t.run([&] { door_init(*t); }).ended);
+  t.take_local();
+  t.line.take_sent();
+}
+
+std::string user_record(BoardSession& t, int n) {
+  return t.file("PCB/USERS").substr(static_cast<std::size_t>(n - 1) * 400, 400);
+}
+
+std::string stars() {
+  return std::string(62, '*');
+}
+
+TEST(DoorExit, NormalEndWritesBothRecordsBackAndLogsNothing) {
+  BoardSession t;
+  online(t);
+  std::string sys_before = t.file("PCB/PCBOARD.SYS");
+  std::string users_before = t.file("PCB/USERS");
+  set_clock(t, 12 * 60 + 10);
+  auto r = t.run([&] { door_exit(*t); });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(t.file("PCB/USERS"), users_before);
+  std::string sys = t.file("PCB/PCBOARD.SYS");
+  ASSERT_EQ(sys.size(), sys_before.size());
+  // Only the minutes left (computed at start-up) may differ.
+  for (std::size_t i = 0; i < sys.size(); ++i) {
+    if (i == 109 || i == 110) continue;
+    EXPECT_EQ(sys[i], sys_before[i]) << i;
+  }
+  EXPECT_EQ(t.file("PCB/CALLER"), "");
+  EXPECT_EQ(t.line.dtr_drops, 0);
+}
+
+TEST(DoorExit, CarrierLostDoesTheLogoffWork) {
+  BoardSession t;
+  online(t);
+  t.line.carrier_on = false;
+  t->state.session_over = true;
+  set_clock(t, 12 * 60 + 10);
+  auto r = t.run([&] { door_exit(*t); });
+  EXPECT_EQ(r.exit_code, 0);
+
+  std::string user = user_record(t, 2);
+  EXPECT_EQ(user.substr(87, 6), testing::kToday);
+  EXPECT_EQ(user.substr(93, 5), "11:55");
+  // The sample record was last on in 1992, so today's minutes start from 0: 12:10 - 11:55 + 1.
+  EXPECT_EQ(static_cast<unsigned char>(user[183]), 16);
+  EXPECT_EQ(user[184], 0);
+
+  auto log = t.lines("PCB/CALLER");
+  ASSERT_EQ(log.size(), 3u);
+  for (const auto& l : log) EXPECT_EQ(l.size(), 62u);
+  EXPECT_EQ(log[0], "      Minutes Used: 16" + std::string(40, ' '));
+  EXPECT_EQ(log[1], "03-15-94 (12:10)  JOHN SMITH Off Abnormally" + std::string(19, ' '));
+  EXPECT_EQ(log[2], stars());
+
+  std::string sys = t.file("PCB/PCBOARD.SYS");
+  EXPECT_EQ(sys.substr(9, 119), std::string(119, ' '));
+  EXPECT_EQ(sys.substr(0, 9), "-1 0 0-1 ");
+  EXPECT_GE(t.line.dtr_drops, 1);
+  EXPECT_TRUE(t->state.logoff_processed);
+}
+
+TEST(DoorExit, TimeLimitEndShowsTheLogoffFileToTheCaller) {
+  BoardSession t;
+  online(t);
+  t->state.session_over = true;  // the caller is still there
+  auto r = t.run([&] { door_exit(*t); });
+  EXPECT_EQ(r.exit_code, 0);
+  std::string sent = t.line.sent();
+  EXPECT_NE(sent.find("Thank you for calling"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Tallyscope Sample Board"), std::string::npos);
+  EXPECT_NE(sent.find("Minutes Used: 6"), std::string::npos);
+  EXPECT_NE(t.take_local().find("Thank you for calling"), std::string::npos);
+}
+
+TEST(DoorExit, QuietLogoffSkipsTheFileButLogs) {
+  BoardSession t;
+  online(t);
+  t->state.session_over = true;
+  t->state.pending_input = "Q";
+  t.run([&] { door_exit(*t); });
+  EXPECT_EQ(t.line.sent().find("Thank you for calling"), std::string::npos);
+  EXPECT_EQ(t.lines("PCB/CALLER").size(), 3u);
+}
+
+TEST(DoorExit, ModeGLogsAutomaticallyAndNetworkedNodesShowTheirNumber) {
+  BoardSession t;
+  auto o = BoardSession::options();
+  o.networked = true;
+  o.node_number = "3";
+  online(t, o, "G");
+  t->state.session_over = true;
+  t.run([&] { door_exit(*t); });
+  auto log = t.lines("PCB/CALLER3");
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1],
+            "03-15-94 (12:00) (3) JOHN SMITH Off Automatically" + std::string(62 - 49, ' '));
+}
+
+TEST(DoorExit, ACallFromBeforeMidnightCountsTodaysPartOnly) {
+  BoardSession t;
+  auto o = BoardSession::options();
+  o.login_minute = 23 * 60 + 58;
+  online(t, o);
+  set_clock(t, 3, 16);
+  t.line.carrier_on = false;
+  t->state.session_over = true;
+  t.run([&] { door_exit(*t); });
+  std::string user = user_record(t, 2);
+  EXPECT_EQ(user.substr(87, 6), "940316");
+  EXPECT_EQ(static_cast<unsigned char>(user[183]), 4);  // 00:03 + 1 of the new day
+  EXPECT_EQ(t.lines("PCB/CALLER")[0].substr(0, 21), "      Minutes Used: 6");
+}
+
+TEST(DoorExit, TheSameDayAddsToTodaysMinutesLessTheCredit) {
+  BoardSession t;
+  online(t);
+  t->user.set_last_date_on(testing::kToday);
+  t->user.set_minutes_today(30);
+  t->sys.set_credit_minutes(4);
+  set_clock(t, 12 * 60 + 10);
+  t->state.session_over = true;
+  t.run([&] { door_exit(*t); });
+  EXPECT_EQ(static_cast<unsigned char>(user_record(t, 2)[183]), 30 + 16 - 4);
+}
+
+TEST(DoorExit, ADueEventMovesEventSysOverAnExistingEventBat) {
+  BoardSession t;
+  auto o = BoardSession::options();
+  o.event_active = true;
+  o.event_time = "12:15";
+  o.event_margin = 5;
+  online(t, o);
+  t.host.write_file("PCB/EVENT.SYS", "echo nightly\r\n");
+  t.host.write_file("PCB/EVENT.BAT", "old event\r\n");
+  t.line.respond = [](std::string_view sent) {
+    return sent.find("ATH1M0") != std::string_view::npos ? std::string("OK\r\n") : std::string();
+  };
+  set_clock(t, 12 * 60 + 15);  // the event time itself
+  t->state.session_over = true;
+  auto r = t.run([&] { door_exit(*t); });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(t.file("PCB/EVENT.BAT"), "echo nightly\r\n");
+  EXPECT_FALSE(t.host.exists("PCB/EVENT.SYS"));
+  EXPECT_TRUE(t->state.event_due);
+  auto log = t.lines("PCB/CALLER");
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[3], "      Scheduled Event ran at 12:15" + std::string(28, ' '));
+  EXPECT_EQ(log[4], stars());
+  EXPECT_NE(t.line.sent().find("ATH1M0"), std::string::npos);  // off-hook after the hang-up
+}
+
+TEST(DoorExit, EndAfterThisCaller) {
+  struct Case {
+    char sysop_next;
+    bool end_after_abnormal;
+    bool endpcb;
+    char written;
+  };
+  const Case cases[] = {{'X', false, true, 'X'}, {' ', true, false, 'X'}, {' ', false, false, ' '}};
+  for (const Case& c : cases) {
+    BoardSession t;
+    online(t);
+    t->sys.set_sysop_next(c.sysop_next);
+    t->config.end_after_abnormal = c.end_after_abnormal;
+    t->state.session_over = true;
+    t.run([&] { door_exit(*t); });
+    EXPECT_EQ(t.host.exists("PCB/ENDPCB"), c.endpcb) << c.sysop_next;
+    EXPECT_EQ(t.file("PCB/PCBOARD.SYS")[8], c.written);
+  }
+}
+
+TEST(DoorExit, LocalLoginWritesUserOneAndNeverPcboardSys) {
+  BoardSession t;
+  t.board();
+  t.host.write_file("PCB/PCBOARD.SYS", "left alone");
+  t.start_local();
+  ASSERT_FALSE(t.run([&] { door_init(*t); }).ended);
+  t->user.set_times_on(1000);
+  t->state.session_over = true;  // even so: no logoff work in a local login
+  auto r = t.run([&] { door_exit(*t); });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(t.file("PCB/PCBOARD.SYS"), "left alone");
+  std::string user = user_record(t, 1);
+  EXPECT_EQ(static_cast<unsigned char>(user[108]), 1000 & 0xFF);
+  EXPECT_EQ(user.substr(87, 6), "920314");      // the logoff work did not run
+  EXPECT_EQ(t.file("PCB/CALLER").size(), 64u);  // only the local login's line
+}
+
+TEST(DoorExit, RunsOnceEvenWhenCalledAgain) {
+  BoardSession t;
+  online(t);
+  t->state.session_over = true;
+  EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
+  std::string log = t.file("PCB/CALLER");
+  t->user.set_times_on(4242);
+  EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
+  EXPECT_EQ(t.file("PCB/CALLER"), log);
+  EXPECT_NE(static_cast<unsigned char>(user_record(t, 2)[108]), 4242 & 0xFF);
+}
+
+TEST(DoorExit, CarrierDroppingDuringTheLogoffTextsKeepsTheWriteBacks) {
+  BoardSession t;
+  online(t);
+  t.line.respond = [&t](std::string_view sent) {
+    if (sent.find("Thank you") != std::string_view::npos) t.line.carrier_on = false;
+    return std::string();
+  };
+  t->state.session_over = true;
+  auto r = t.run([&] { door_exit(*t); });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(t.lines("PCB/CALLER").size(), 3u);  // no second "Carrier Lost" notice
+  EXPECT_EQ(user_record(t, 2).substr(87, 6), testing::kToday);
+  EXPECT_EQ(t.file("PCB/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
+}
+
+TEST(DoorExit, AnUnwritableCallerLogOrCaptureDoesNotStopTheEnd) {
+  BoardSession t(true);
+  online(t);
+  t->state.capture_path = "CAP.OUT";
+  open_capture(*t);
+  ASSERT_TRUE(t->state.capture_active);
+  t.files->fail({host::FileOp::kOpen, "CALLER", 5, std::nullopt, 0, -1});
+  t.files->fail({host::FileOp::kCreate, "CALLER", 5, std::nullopt, 0, -1});
+  t.files->disk_full("CAP.OUT");
+  t->state.session_over = true;
+  auto r = t.run([&] { door_exit(*t); });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_FALSE(t->state.capture_active);
+  EXPECT_EQ(user_record(t, 2).substr(87, 6), testing::kToday);
+  EXPECT_EQ(t.file("PCB/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
+}
+
+TEST(DoorExit, AFatalUsersWriteStillGivesPcboardItsRecord) {
+  BoardSession t(true);
+  online(t);
+  std::string users = t.file("PCB/USERS");
+  t.files->fail({host::FileOp::kWrite, "USERS", 0, 10u, 0, -1});
+  t->state.session_over = true;
+  auto r = t.run([&] { door_exit(*t); });
+  EXPECT_EQ(r.exit_code, 99);
+  EXPECT_NE(t.take_local().find("WRITE FAILURE, FN=C:\\PCB\\USERS"), std::string::npos);
+  EXPECT_EQ(t.file("PCB/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
+  EXPECT_NE(t.file("$door.err").find("WRITE FAILURE"), std::string::npos);
+}
+
+TEST(DoorExit, ANestedFatalErrorEndsAtOnce) {
+  BoardSession t(true);
+  online(t);
+  std::string sys = t.file("PCB/PCBOARD.SYS");
+  t.files->fail({host::FileOp::kWrite, "USERS", 0, 10u, 0, -1});
+  t.files->fail({host::FileOp::kCreate, "PCBOARD.$$$", 5, std::nullopt, 0, -1});
+  t->state.session_over = true;
+  auto r = t.run([&] { door_exit(*t); });
+  EXPECT_EQ(r.exit_code, 99);
+  EXPECT_EQ(t.file("PCB/PCBOARD.SYS"), sys);
+  EXPECT_EQ(t.lines("$door.err").size(), 2u);  // the first failure only
+}
+
+}  // namespace
+}  // namespace session
