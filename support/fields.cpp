@@ -6,8 +6,13 @@ namespace support {
 
 namespace {
 
+// A plain loop: the sets hold one or two characters, and this runs for every character a log
+// scan splits, where a library search per character costs more than the whole line read.
 bool is_delimiter(char c, std::string_view delimiters) {
-  return delimiters.find(c) != std::string_view::npos;
+  for (char d : delimiters) {
+    if (d == c) return true;
+  }
+  return false;
 }
 
 }  // namespace
