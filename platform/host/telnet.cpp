@@ -48,50 +48,34 @@ std::vector<std::uint8_t> TelnetFilter::greeting() {
   return g;
 }
 
-// Answers only what changes an option's state, so two ends can never negotiate in a loop.
+// Answers only what changes an option's state, and each option only so often, so that two ends
+// can never negotiate in a loop.
 void TelnetFilter::negotiate(std::uint8_t command, std::uint8_t option,
                              std::vector<std::uint8_t>& replies) {
-  switch (command) {
-    case kDo: {
-      Option& o = ours_[option];
-      if (!we_offer(option)) {
-        put(replies, kWont, option);
-      } else if (!o.on) {
-        if (!o.asked) put(replies, kWill, option);
-        o.on = true;
-      }
-      o.asked = false;
-      break;
+  const bool about_ours = command == kDo || command == kDont;
+  const bool turn_on = command == kDo || command == kWill;
+  Option& o = about_ours ? ours_[option] : theirs_[option];
+  const bool allowed = about_ours ? we_offer(option) : we_accept(option);
+  const bool was_asked = o.asked;
+  o.asked = false;
+  if (turn_on && !allowed) {
+    // Refused; the option stays off. A peer that keeps asking is refused only so often.
+    if (o.changes < kMaxChanges) {
+      ++o.changes;
+      put(replies, about_ours ? kWont : kDont, option);
     }
-    case kDont: {
-      Option& o = ours_[option];
-      if (o.on) {
-        o.on = false;
-        put(replies, kWont, option);
-      }
-      o.asked = false;
-      break;
-    }
-    case kWill: {
-      Option& o = theirs_[option];
-      if (!we_accept(option)) {
-        put(replies, kDont, option);
-      } else if (!o.on) {
-        if (!o.asked) put(replies, kDo, option);
-        o.on = true;
-      }
-      o.asked = false;
-      break;
-    }
-    default: {  // kWont
-      Option& o = theirs_[option];
-      if (o.on) {
-        o.on = false;
-        put(replies, kDont, option);
-      }
-      o.asked = false;
-      break;
-    }
+    return;
+  }
+  if (o.on == turn_on) return;  // already so: nothing to answer
+  if (o.changes >= kMaxChanges) return;
+  ++o.changes;
+  o.on = turn_on;
+  // The answer to our own request needs no answer back.
+  if (turn_on && was_asked) return;
+  if (turn_on) {
+    put(replies, about_ours ? kWill : kDo, option);
+  } else {
+    put(replies, about_ours ? kWont : kDont, option);
   }
 }
 

@@ -42,8 +42,12 @@ class TelnetFilter {
   enum class State { data, cr, iac, option, sub, sub_iac };
   struct Option {
     bool on = false;
-    bool asked = false;  // we sent the request and wait for the answer
+    bool asked = false;        // we sent the request and wait for the answer
+    std::uint8_t changes = 0;  // how often the caller has turned it on or off
   };
+  // An option the caller keeps turning on and off is left as it stands after this many changes,
+  // so that even a peer that answers answers cannot keep the two ends negotiating.
+  static constexpr std::uint8_t kMaxChanges = 4;
   void negotiate(std::uint8_t command, std::uint8_t option, std::vector<std::uint8_t>& replies);
 
   State state_ = State::data;

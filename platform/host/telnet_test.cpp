@@ -89,6 +89,26 @@ TEST(TelnetFilter, CommandsAndSubnegotiationsSplitAcrossReadsAreCompleted) {
   }
 }
 
+TEST(TelnetFilter, APeerThatFlipsOptionsCannotKeepTheEndsNegotiating) {
+  // Two ends that both answer every change: a contradictory pair would bounce for ever.
+  TelnetFilter a, b;
+  std::vector<std::uint8_t> unused;
+  std::vector<std::uint8_t> to_b = bytes(IAC + WILL + "\x03" + IAC + WONT + "\x03");
+  int rounds = 0;
+  for (; rounds < 20 && !to_b.empty(); ++rounds) {
+    std::vector<std::uint8_t> to_a;
+    b.receive(to_b, unused, to_a);
+    to_b.clear();
+    a.receive(to_a, unused, to_b);
+  }
+  EXPECT_LT(rounds, 20);
+  // Refusals too: a peer asking again and again for what is refused is answered a few times.
+  TelnetFilter f;
+  std::vector<std::uint8_t> replies;
+  for (int i = 0; i < 50; ++i) f.receive(bytes(IAC + WILL + "\x1F"), unused, replies);
+  EXPECT_EQ(replies.size(), 3u * 4u);
+}
+
 TEST(TelnetFilter, OptionsTurnOnWhenTheCallerAgrees) {
   TelnetFilter f;
   std::vector<std::uint8_t> data, replies;
