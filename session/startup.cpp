@@ -111,11 +111,6 @@ void door_init(Session& s) {
 
   comm::local_normal_colour(s);
   comm::comm_open(s);
-  if (comm::port_unwired(s)) {
-    // The board names a port the host has no line for: the caller could never be reached.
-    s.console.macro_params.macro_word5 = static_cast<std::uint16_t>(s.config.comm_port);
-    fatal_error(s, "COM$5W$ is not wired to a line (set TALLYSCOPE_COM$5W$)");
-  }
   comm::check_carrier(s);
   comm::open_status_area(s);
 
