@@ -42,15 +42,17 @@ void say(const std::string& text) {
   std::fprintf(stderr, "tallyscope: %s\n", text.c_str());
 }
 
-// False after a clear start-up error on standard error.
-bool build_host(HostGraph& g) {
+// False after a clear start-up error on standard error. A local session (last argument LOCAL)
+// uses no serial port, so no line is opened for it: a line on standard input would otherwise
+// take the keys of a stream console.
+bool build_host(HostGraph& g, bool local_session) {
   g.files = std::make_unique<host::PosixFileSystem>(host::drives_from_environment(g.environment));
   g.parts.clock = &g.clock;
   g.parts.environment = &g.environment;
   g.parts.files = g.files.get();
 
   bool line_is_stdio = false;
-  for (std::size_t i = 0; i < g.com.size(); ++i) {
+  for (std::size_t i = 0; i < g.com.size() && !local_session; ++i) {
     const std::string name = "TALLYSCOPE_COM" + std::to_string(i + 1);
     const std::optional<std::string> spec = g.environment.get(name);
     if (!spec || spec->empty()) continue;
@@ -87,6 +89,10 @@ bool build_host(HostGraph& g) {
     }
   }
   const host::ConsoleKind chosen = kind.value_or(host::default_console_kind(line_is_stdio));
+  if (chosen == host::ConsoleKind::stream && line_is_stdio) {
+    say("TALLYSCOPE_CONSOLE=stream and a line on stdio would both read standard input");
+    return false;
+  }
   std::string error;
   g.console = host::open_console(chosen, error);
   if (!g.console && !kind) {
@@ -109,7 +115,7 @@ int main(int argc, char** argv) {
 
   host::install_line_signals();
   HostGraph graph;
-  if (!build_host(graph)) return kStartFailure;
+  if (!build_host(graph, !args.empty() && args.back() == "LOCAL")) return kStartFailure;
   pc::Machine machine(graph.parts);
   session::Session s(machine);
   return session::run_program(s, [&] {
