@@ -8,6 +8,7 @@
 
 #include "comm/local_console.h"
 #include "session/capture.h"
+#include "session/session_end.h"
 #include "session/test_board.h"
 #include "support/heap_text.h"
 
@@ -83,6 +84,24 @@ TEST(PrinterEcho, APrinterThatTimesOutIsSwitchedOffForTheSession) {
   EXPECT_EQ(t.lines("CALLER").size(), 2u);  // logging goes on
 }
 
+TEST(PrinterEcho, LogLinesGoToTheWiredPrinterPort) {
+  BoardSession t(false, true);
+  with_log(t);
+  t->sys.set_printer_on(true);
+  t->config.printer_port = 1;
+  log_line(*t, "@SYSTIME@ printed");
+  EXPECT_EQ(t.printer.sent(), "12:00 printed\r\n");  // as expanded, without the padding
+  EXPECT_TRUE(t->sys.printer_on());
+
+  t.printer.write_room = 3;  // the printer stops taking characters
+  log_line(*t, "jammed");
+  EXPECT_EQ(t.printer.sent(), "12:00 printed\r\njam");
+  EXPECT_FALSE(t->sys.printer_on());
+  log_line(*t, "not printed");
+  EXPECT_EQ(t.printer.sent(), "12:00 printed\r\njam");
+  EXPECT_EQ(t.lines("CALLER").size(), 3u);
+}
+
 TEST(FatalExit, RecordsTheErrorEverywhereAndEndsWith99) {
   BoardSession t;
   t.board();
@@ -141,6 +160,23 @@ TEST(FatalExit, AppendsToAnExistingErrorFile) {
   ASSERT_EQ(err.size(), 3u);
   EXPECT_EQ(err[0], "earlier");
   EXPECT_EQ(err[2], " one");
+}
+
+TEST(FatalExit, AnUnwritableCallerLogDoesNotStopIt) {
+  BoardSession t(true);
+  with_log(t);
+  t.files->fail({host::FileOp::kCreate, "CALLER", 5, std::nullopt, 0, -1});
+  auto r = t.run([&] { fatal_error(*t, "disk trouble"); });
+  EXPECT_EQ(r.exit_code, 99);
+  EXPECT_EQ(t.lines("$door.err").size(), 2u);
+  EXPECT_FALSE(t.host.exists("CALLER"));
+}
+
+TEST(FatalExit, ADoorExitFromInsideItKeepsTheFatalEnd) {
+  BoardSession t;
+  t.start({"C:\\TALLY.CNF", "C:\\PCB"});
+  t->state.fatal_active = true;
+  EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 99);
 }
 
 TEST(FatalExit, ASecondFailureInsideItEndsAtOnce) {

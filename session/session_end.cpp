@@ -113,6 +113,8 @@ void finish_exit_write_backs(Session& s) {
 }
 
 void door_exit(Session& s) {
+  // Called from inside the fatal path, the end stays the fatal one.
+  if (s.state.fatal_active) throw ProgramEnd{kExitFatal};
   if (!s.state.exit_active) {
     s.state.exit_active = true;
     // Whether the caller is gone is decided once: the logoff work and the blanked PCBOARD.SYS

@@ -180,6 +180,23 @@ TEST(DoorExit, ADueEventMovesEventSysOverAnExistingEventBat) {
   EXPECT_NE(t.line.sent().find("ATH1M0"), std::string::npos);  // off-hook after the hang-up
 }
 
+TEST(DoorExit, EventSysStaysWhenEventBatCannotBeCompleted) {
+  BoardSession t(true);
+  auto o = BoardSession::options();
+  o.event_active = true;
+  o.event_time = "12:15";
+  online(t, o);
+  t.host.write_file("PCB/EVENT.SYS", std::string(5000, 'e'));
+  t.host.write_file("PCB/EVENT.BAT", "old event\r\n");
+  set_clock(t, 12 * 60 + 15);
+  t.files->disk_full("EVENT.BAT");
+  t->state.session_over = true;
+  auto r = t.run([&] { door_exit(*t); });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(t.file("PCB/EVENT.SYS"), std::string(5000, 'e'));
+  EXPECT_EQ(t.file("PCB/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
+}
+
 TEST(DoorExit, EndAfterThisCaller) {
   struct Case {
     char sysop_next;

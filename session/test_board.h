@@ -38,10 +38,11 @@ class BoardSession {
     machine = std::make_unique<pc::Machine>(host.parts());
     s = std::make_unique<Session>(*machine);
   }
-  // With a fault-injecting wrapper around the host's files.
-  explicit BoardSession(bool faulty) {
+  // With a fault-injecting wrapper around the host's files, and a printer on LPT1.
+  explicit BoardSession(bool faulty, bool with_printer = false) {
     host.parts().console = &screen;
     host.parts().com[0] = &line;
+    if (with_printer) host.parts().lpt[0] = &printer;
     if (faulty) {
       files = std::make_unique<host::FaultyFiles>(host.files());
       host.use_files(files.get());
@@ -115,6 +116,7 @@ class BoardSession {
   host::FakeHost host;
   host::FakeConsole screen;
   host::FakeLine line;
+  host::FakeLine printer;  // on LPT1 when asked for
   std::unique_ptr<host::FaultyFiles> files;
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<Session> s;
