@@ -34,7 +34,10 @@ double mbf_single_real(MbfSingle b) {
 }
 
 std::int32_t mbf_single_long(MbfSingle b) {
-  return saturated_long(mbf_single_real(b));
+  // A value that a long cannot hold reads as no value at all.
+  const double v = mbf_single_real(b);
+  if (v < -2147483646.0 || v > 2147483647.0) return 0;
+  return static_cast<std::int32_t>(v);
 }
 
 PStr<40> mbf_single_text(MbfSingle b) {

@@ -17,7 +17,8 @@ using MbfDouble = std::span<const std::uint8_t, 8>;
 // byte 2: 0 when e is 0, else ±(1 + m / 2^23) × 2^(e − 129).
 double mbf_single_real(MbfSingle bytes);
 
-// mbf_single_real without its fraction, held to the signed 32-bit range.
+// mbf_single_real without its fraction; values below -2,147,483,646 or above 2,147,483,647
+// give 0.
 std::int32_t mbf_single_long(MbfSingle bytes);
 
 // mbf_single_real as a whole number (rounded), every digit shown.

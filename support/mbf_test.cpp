@@ -22,20 +22,31 @@ TEST(MbfSingle, KnownValues) {
       {{0x00, 0x00, 0x00, 0x81}, 1.0},
       {{0x00, 0x00, 0x80, 0x81}, -1.0},
       {{0x00, 0x00, 0x00, 0x80}, 0.5},
+      {{0x00, 0x00, 0x80, 0x82}, -2.0},
       {{0x00, 0x00, 0x20, 0x84}, 10.0},
+      {{0x38, 0xB4, 0x16, 0x95}, 1234567.0},
       {{0x00, 0x00, 0x7A, 0x87}, 125.0},
   };
   for (const auto& c : cases) EXPECT_EQ(mbf_single_real(c.bytes), c.value) << c.value;
 }
 
-TEST(MbfSingle, LongTruncatesAndSaturates) {
-  EXPECT_EQ(mbf_single_long(Single{0x00, 0x00, 0x20, 0x84}), 10);
-  EXPECT_EQ(mbf_single_long(Single{0x00, 0x00, 0x30, 0x82}), 2);   // 2.75
-  EXPECT_EQ(mbf_single_long(Single{0x00, 0x00, 0xB0, 0x82}), -2);  // -2.75
-  EXPECT_EQ(mbf_single_long(Single{0xFF, 0xFF, 0x7F, 0xFF}),
-            std::numeric_limits<std::int32_t>::max());
-  EXPECT_EQ(mbf_single_long(Single{0xFF, 0xFF, 0xFF, 0xFF}),
-            std::numeric_limits<std::int32_t>::min());
+TEST(MbfSingle, LongTruncatesAndGivesZeroOutsideTheRange) {
+  struct Case {
+    Single bytes;
+    std::int32_t value;
+  } cases[] = {
+      {{0x00, 0x00, 0x20, 0x84}, 10},
+      {{0x00, 0x00, 0x30, 0x82}, 2},   // 2.75
+      {{0x00, 0x00, 0xB0, 0x82}, -2},  // -2.75
+      {{0x38, 0xB4, 0x16, 0x95}, 1234567},
+      {{0xFF, 0xFF, 0x7F, 0x9F}, 2147483520},  // the largest single below 2^31
+      {{0xFF, 0xFF, 0xFF, 0x9F}, -2147483520},
+      {{0x00, 0x00, 0x00, 0xA0}, 0},  // 2^31: too large
+      {{0x00, 0x00, 0x80, 0xA0}, 0},  // -2^31: below -2,147,483,646
+      {{0xFF, 0xFF, 0x7F, 0xFF}, 0},  // the largest magnitude there is
+      {{0xFF, 0xFF, 0xFF, 0xFF}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mbf_single_long(c.bytes), c.value) << c.value;
 }
 
 TEST(MbfSingle, TextShowsTheWholeNumber) {
@@ -56,6 +67,8 @@ TEST(MbfDouble, KnownValues) {
       {{0, 0, 0, 0, 0, 0, 0, 0x81}, 1.0},
       {{0xFF, 0xFF, 0, 0, 0, 0, 0, 0x81}, 1.0},  // bytes 0 and 1 are not used
       {{0, 0, 0, 0, 0, 0, 0x80, 0x81}, -1.0},
+      {{0, 0, 0, 0, 0, 0, 0, 0x80}, 0.5},
+      {{0, 0, 0, 0, 0, 0, 0x80, 0x82}, -2.0},
       {{0, 0, 0, 0, 0, 0, 0x30, 0x82}, 2.75},
       {{0, 0, 0, 0, 0, 0, 0, 0x95}, 1048576.0},
       {{0, 0, 0, 0, 0x38, 0xB4, 0x16, 0x95}, 1234567.0},
