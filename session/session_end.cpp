@@ -25,12 +25,15 @@ namespace session {
 
 namespace {
 
+// The records go back before the hang-up: hanging up may hold the line for seconds and the
+// off-hook command may wait for a modem that is not there, while a host that has seen the caller
+// go ends the door soon after. PCBoard reads the files only once the door has ended.
 enum ExitStep : int {
   kLogoff,
-  kDropCarrier,
-  kOffHook,
   kWriteUser,
   kWriteSys,
+  kDropCarrier,
+  kOffHook,
   kCloseComm,
   kCloseCapture,
   kStepCount,

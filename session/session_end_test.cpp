@@ -90,6 +90,26 @@ TEST(DoorExit, CarrierLostDoesTheLogoffWork) {
   EXPECT_TRUE(t->state.logoff_processed);
 }
 
+TEST(DoorExit, TheRecordsAreBackBeforeTheLineIsHungUp) {
+  BoardSession t;
+  online(t);
+  std::string users_while_hanging_up;
+  std::string sys_while_hanging_up;
+  t.host.clock.on_idle = [&](int) {
+    if (!t.line.dtr && users_while_hanging_up.empty()) {
+      users_while_hanging_up = t.file("PCB/USERS");
+      sys_while_hanging_up = t.file("PCB/PCBOARD.SYS");
+    }
+  };
+  t.line.carrier_on = false;
+  t->state.session_over = true;
+  EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
+  t.host.clock.on_idle = nullptr;
+  ASSERT_FALSE(users_while_hanging_up.empty());
+  EXPECT_EQ(users_while_hanging_up.substr(400 + 87, 6), testing::kToday);
+  EXPECT_EQ(sys_while_hanging_up.substr(9, 119), std::string(119, ' '));
+}
+
 TEST(DoorExit, TimeLimitEndShowsTheLogoffFileToTheCaller) {
   BoardSession t;
   online(t);
