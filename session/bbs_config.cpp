@@ -6,6 +6,7 @@
 #include "session/failure.h"
 #include "session/session.h"
 #include "support/heap_text.h"
+#include "support/number_text.h"
 #include "support/paths.h"
 #include "support/text_file.h"
 #include "support/trim.h"
@@ -144,6 +145,7 @@ void read_bbs_config(Session& s) {
     fatal_cant_open(s, kCodePcboardDat);
   }
 
+  int last_read = dat_eof(s) ? 0 : 1;  // the last line the file really held
   support::PStr<255> version = dat_text(s, 256);
   c.version_tested = version_line_tested(version.view());
   if (!c.version_tested) {
@@ -152,6 +154,7 @@ void read_bbs_config(Session& s) {
 
   support::PStr<10> colour_second;
   for (int line = 2; line <= kLastLine; ++line) {
+    if (!dat_eof(s)) last_read = line;
     switch (line) {
       case 2:
         read_string(s, c.sysop_name);
@@ -244,6 +247,13 @@ void read_bbs_config(Session& s) {
     }
   }
   dat_close(s);
+  if (last_read < kLastLine) {
+    // The missing lines read as end markers; the sysop learns why paths and switches are odd.
+    support::PStr<80> warning("Warning: PCBOARD.DAT ends after line ");
+    warning += support::int_text(last_read);
+    warning += "!\r\n";
+    comm::local_write(s, warning.view());
+  }
 
   if (c.networked) support::append_saved(s, c.caller_log_path, support::heap_view(c.node_number));
   s.state.seven_bit = s.sys.graphics() == '7';

@@ -166,6 +166,7 @@ TEST(ReadBbsConfig, ShortFileGivesEndMarkersFalseFlagsAndZeros) {
   EXPECT_EQ(c.idle_timeout_minutes, 0);
   EXPECT_EQ(c.comm_port, 0);
   EXPECT_EQ(c.archive_ext, kEndMarker);
+  EXPECT_NE(t.take_local().find("Warning: PCBOARD.DAT ends after line 40!"), std::string::npos);
 }
 
 TEST(ReadBbsConfig, SevenBitLineFromTheGraphicsField) {

@@ -70,7 +70,7 @@ TEST(DamagedHostFiles, ClearErrorsAndNoWrongWriteBack) {
       {"PCB/PCBOARD.SYS", Damage::oversized, "is too large to be PCBOARD.SYS"},
       {"PCB/PCBOARD.SYS", Damage::random, "Error: "},
       {"PCB/PCBOARD.DAT", Damage::missing, "Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT"},
-      {"PCB/PCBOARD.DAT", Damage::empty, "Error: [9,999] Can't open: "},
+      {"PCB/PCBOARD.DAT", Damage::empty, "Warning: PCBOARD.DAT ends after line 0!"},
       {"PCB/PCBOARD.DAT", Damage::truncated, "Error: "},
       {"PCB/PCBOARD.DAT", Damage::oversized, nullptr},
       {"PCB/PCBOARD.DAT", Damage::random, "Error: "},
