@@ -58,7 +58,7 @@ bool find_with_suffix(session::Session& s, std::string_view name, std::string_vi
   ext = ext.substr(0, std::min(ext.size(), kMaxExtension));
 
   std::size_t shortest = suffix.starts_with('G') ? 4 : 3;
-  if (base.size() > shortest && base[2] > '9') {
+  if (base.size() > shortest && static_cast<unsigned char>(base[2]) > '9') {
     Name candidate(dir);
     candidate += security.substr(0, 3);
     candidate += base.substr(3);

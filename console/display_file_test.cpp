@@ -77,6 +77,16 @@ TEST(DisplayFile, SecurityGraphicsAndPlainVariants) {
   show_text_file(*other, "PROMORE", 1);
   EXPECT_EQ(other.take_local(), "plain\r\n");
 
+  // A third character of the upper half of the character set is above '9' as well.
+  const std::string high_name = std::string("AB") + '\x80' + "DEF";
+  TestSession high;
+  high->state.security_level = 20;
+  high.host.write_file(high_name, "plain\n");
+  high.host.write_file("020DEF", "security\n");
+  high.take_local();
+  show_text_file(*high, high_name, 1);
+  EXPECT_EQ(high.take_local(), "security\r\n");
+
   TestSession graphics;
   graphics->state.graphics_mode = true;
   graphics.host.write_file("NEWS", "plain\n");
