@@ -6,6 +6,7 @@
 
 #include "door/flags.h"
 #include "door/hit_files.h"
+#include "door/screens.h"
 #include "door/test_door.h"
 #include "session/program_end.h"
 
@@ -304,6 +305,36 @@ TEST(CommandLoop, RemoveTempFiles) {
   EXPECT_FALSE(t.host.exists(kHitListName));
   EXPECT_FALSE(t.host.exists(kLastHitName));
   remove_temp_files(*t);  // nothing there: nothing happens
+}
+
+}  // namespace
+}  // namespace door
+
+namespace door {
+namespace {
+
+using testing::TestDoor;
+
+TEST(HitMenus, TypeAheadFlushEndsWhenTheSessionIsOver) {
+  // The caller's keys wait on the line while the time runs out: the key reader answers 227 at
+  // once without taking them, so the flush must stop there instead of asking for ever.
+  TestDoor t(nullptr, true);
+  t->sys.set_time_allowed(0);
+  t->door.hit_count = 1;
+  t.line.feed("xyz");
+  EXPECT_THROW(file_hits_menu(*t), session::ProgramEnd);
+  EXPECT_TRUE(t->state.session_over);
+  EXPECT_NE(t.screen.output().find("Time Limit Exceeded!"), std::string::npos);
+}
+
+TEST(HitMenus, TypeAheadIsDroppedBeforeTheMenuKey) {
+  TestDoor t(nullptr, true);
+  t->door.hit_count = 1;
+  t.line.feed("DDD");  // typed ahead: thrown away
+  t.screen.type("Q");  // the answer, typed at the local keyboard once the menu waits
+  file_hits_menu(*t);
+  EXPECT_EQ(t.screen.output().find("Transfer profile statistics"), std::string::npos);
+  EXPECT_NE(t.screen.output().find("Number of hits:"), std::string::npos);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <string_view>
 
 #include "comm/local_console.h"
+#include "comm/serial.h"
 #include "platform/host/fake_console.h"
 #include "platform/host/fake_host.h"
+#include "platform/host/fake_line.h"
 #include "platform/pc/machine.h"
 #include "session/session.h"
 
@@ -48,9 +50,12 @@ class Keys : public host::FakeConsole {
 class TestDoor {
  public:
   TestDoor() : TestDoor(nullptr) {}
-  // keyboard: a console of the test's own in place of the plain scripted one.
-  explicit TestDoor(Keys* keyboard) : screen(keyboard != nullptr ? *keyboard : own) {
+  // keyboard: a console of the test's own in place of the plain scripted one. remote: a caller
+  // on COM1 through the interrupt-driven driver (the test feeds line).
+  explicit TestDoor(Keys* keyboard, bool remote = false)
+      : screen(keyboard != nullptr ? *keyboard : own) {
     host.parts().console = &screen;
+    if (remote) host.parts().com[0] = &line;
     machine = std::make_unique<pc::Machine>(host.parts());
     s = std::make_unique<session::Session>(*machine);
     comm::init_local_console(*s);
@@ -60,6 +65,11 @@ class TestDoor {
     s->sys.set_caller_alarm(true);
     s->sys.set_user_number(5);
     s->sys.set_time_allowed(60);
+    const host::WallTime now = host.clock.now();
+    s->sys.set_login_minute(static_cast<std::uint16_t>(now.hour * 60 + now.minute));
+    s->sys.set_added_minutes(0);
+    s->sys.set_credit_minutes(0);
+    s->sys.set_minutes_adjust(0);
     s->state.session_mode = 'K';
     s->state.local_mode = true;
     s->state.security_level = 20;
@@ -67,6 +77,15 @@ class TestDoor {
     s->state.user_name = "JOHN SMITH";
     s->user.set_page_length(23);
     s->config.transfer_log_path = std::make_unique<std::string>(kLogName);
+    // A wait for a key that no script answers ends after a minute of the fake clock.
+    s->config.idle_timeout_minutes = 1;
+    if (remote) {
+      s->state.local_mode = false;
+      s->state.use_bios_serial = false;
+      s->state.session_mode = '-';
+      s->config.comm_port = 1;
+      comm::comm_open(*s);
+    }
   }
 
   session::Session& operator*() { return *s; }
@@ -84,6 +103,7 @@ class TestDoor {
   host::FakeHost host;
   Keys own;
   Keys& screen;
+  host::FakeLine line;
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<session::Session> s;
 };
