@@ -10,9 +10,12 @@ namespace pc {
 
 namespace {
 
-// How long one time slice may wait for the host. Short enough for the door's one-second checks
-// and the caller's keys to feel immediate; long enough that an idle door costs next to nothing.
-constexpr int kSliceMs = 5;
+// How long one time slice may wait for the host when nothing arrives (a key or a caller's byte
+// ends the wait at once). Short enough for the door's delays and one-second checks; once the
+// lines have been quiet for a second the slices grow, so that an idle door costs next to nothing.
+constexpr int kSliceMs = 10;
+constexpr int kQuietSliceMs = 40;
+constexpr int kQuietAfterSlices = 100;
 
 // Between time slices the host lines are asked for I/O at most this often, so that a busy loop
 // of port accesses does not turn into a flood of system calls.
@@ -75,20 +78,31 @@ void Machine::give_up_time_slice() {
   std::array<int, Serial::kPorts + 1> fds{};
   std::size_t count = 0;
   bool ready = false;
+  bool busy = false;
+  std::uint64_t traffic = 0;
   for (int i = 0; i < Serial::kPorts; ++i) {
     Uart* u = serial.com(i);
     if (u == nullptr) continue;
     // Bytes already taken in from the host and not yet in the UART: no reason to wait.
     if (u->line().available() > 0 && u->has_room()) ready = true;
+    if (u->holding_output()) busy = true;  // the host is slow to take output: keep at it
+    traffic += u->traffic();
     const int fd = u->line().wait_fd();
     if (fd >= 0) fds[count++] = fd;
   }
+  if (traffic != last_traffic_ || busy) {
+    quiet_slices_ = 0;
+  } else if (quiet_slices_ < kQuietAfterSlices) {
+    ++quiet_slices_;
+  }
+  last_traffic_ = traffic;
   if (host_.console != nullptr) {
     const int fd = host_.console->wait_fd();
     if (fd >= 0) fds[count++] = fd;
   }
   if (host_.clock != nullptr) {
-    host_.clock->idle(std::span<const int>(fds.data(), count), ready ? 0 : kSliceMs);
+    const int wait = quiet_slices_ >= kQuietAfterSlices ? kQuietSliceMs : kSliceMs;
+    host_.clock->idle(std::span<const int>(fds.data(), count), ready ? 0 : wait);
   }
   if (!servicing_) pump_lines();
   service_interrupts();

@@ -65,6 +65,8 @@ class Machine {
   HostParts host_;
   bool servicing_ = false;          // service_interrupts is running (handlers do port I/O)
   std::int64_t last_pump_ms_ = -1;  // when the host lines were last asked for I/O
+  std::uint64_t last_traffic_ = 0;  // line bytes moved as of the last time slice
+  int quiet_slices_ = 0;            // time slices in a row in which no line byte moved
 };
 
 }  // namespace pc

@@ -47,6 +47,7 @@ std::uint8_t Uart::modem_status_now() {
 void Uart::try_send() {
   if (!thr_full_) return;
   if (line_.write(std::span<const std::uint8_t>(&thr_, 1)) == 1) {
+    ++traffic_;
     thr_full_ = false;
     thre_pending_ = true;
     stalled_since_ = -1;
@@ -65,6 +66,7 @@ void Uart::transfer() {
       rx_.push_back({buf[i], next_error_});
       next_error_ = 0;
     }
+    traffic_ += n;
   }
   const std::uint8_t now = modem_status_now();
   const std::uint8_t changed = static_cast<std::uint8_t>(now ^ msr_last_);

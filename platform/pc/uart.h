@@ -87,6 +87,11 @@ class Uart {
   [[nodiscard]] bool has_room() const { return rx_.size() < (fifo_enabled_ ? kFifoSize : 1); }
   [[nodiscard]] std::uint16_t divisor() const { return divisor_; }
 
+  // Bytes moved between the UART and its host line so far, both ways.
+  [[nodiscard]] std::uint64_t traffic() const { return traffic_; }
+  // A byte waits in the transmit holding register for the host to take it.
+  [[nodiscard]] bool holding_output() const { return thr_full_; }
+
   // The next byte received is taken with these line status error bits (overrun, parity, framing,
   // break), as when the line is noisy.
   void inject_line_error(std::uint8_t lsr_bits) { next_error_ = lsr_bits & uart_bits::kLsrErrors; }
@@ -127,6 +132,7 @@ class Uart {
 
   std::uint8_t msr_last_ = 0;
   std::uint8_t msr_delta_ = 0;
+  std::uint64_t traffic_ = 0;
 };
 
 // What INT 14h gives back: AH (line status, bit 7 = time-out) and AL (modem status or the byte).

@@ -299,5 +299,18 @@ TEST_F(UartTest, TimeSliceWaitsOnTheLineAndSkipsTheWaitWhenBytesAreThere) {
   EXPECT_EQ(host.clock.last_idle().timeout_ms, 0);  // a byte was ready to move in at once
 }
 
+TEST_F(UartTest, QuietLinesLengthenTheSliceAndTrafficShortensItAgain) {
+  machine->give_up_time_slice();
+  const int busy_wait = host.clock.last_idle().timeout_ms;
+  for (int i = 0; i < 200; ++i) machine->give_up_time_slice();
+  const int quiet_wait = host.clock.last_idle().timeout_ms;
+  EXPECT_GT(quiet_wait, busy_wait);
+  EXPECT_LE(quiet_wait, 50);  // still short enough for the door's one-second checks
+  line.feed("k");
+  machine->give_up_time_slice();
+  machine->give_up_time_slice();
+  EXPECT_EQ(host.clock.last_idle().timeout_ms, busy_wait);
+}
+
 }  // namespace
 }  // namespace pc
