@@ -114,8 +114,13 @@ void drop_carrier(session::Session& s) {
   resume_output(s);
   comm_drain(s);
   local_write(s, ".");
+  // The longer hold lets a modem that runs at another speed than the port send what it holds;
+  // with the carrier already gone nobody is left to receive it, and the host that hung up gives
+  // the door only seconds to finish.
   std::int32_t hold = 500;
-  if (!s.state.local_mode && s.sys.connect_speed() != s.sys.port_speed()) hold = 5000;
+  if (!s.state.local_mode && s.sys.connect_speed() != s.sys.port_speed() && carrier_present(s)) {
+    hold = 5000;
+  }
   support::delay_ms(s, hold);
   local_write(s, ".");
   lower_dtr(s);

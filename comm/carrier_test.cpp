@@ -193,6 +193,14 @@ TEST_F(Carrier, DropCarrierHoldsLongerWhenTheSpeedsDiffer) {
   }
 }
 
+TEST_F(Carrier, DropCarrierAfterTheCallerHungUpDoesNotHoldLonger) {
+  t->sys.set_connect_speed("2400 ");
+  t.line.carrier_on = false;
+  drop_carrier(*t);
+  EXPECT_LT(t.host.clock.monotonic_ms(), 1100);
+  EXPECT_FALSE(t.line.dtr);
+}
+
 TEST_F(Carrier, DropCarrierReleasesOutputHeldByTheStopCharacter) {
   t.line.feed("\x13");
   t.settle();

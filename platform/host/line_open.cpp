@@ -2,6 +2,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,10 +127,18 @@ int accept_one(std::string_view address, std::string& error) {
   }
   ::freeaddrinfo(found);
   if (listener < 0) return -1;
+  // Waits in poll(), which a signal always interrupts, so that the host can still end a door
+  // that waits for its caller.
   int fd = -1;
   while (fd < 0) {
+    if (hangup_signalled()) {
+      error = "listen:" + std::string(address) + ": ended by the host before a caller came";
+      break;
+    }
+    pollfd p{listener, POLLIN, 0};
+    if (::poll(&p, 1, 500) <= 0) continue;
     fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0 && (errno != EINTR || hangup_signalled())) {
+    if (fd < 0 && errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
       error = system_error("listen:" + std::string(address));
       break;
     }

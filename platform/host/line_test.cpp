@@ -285,7 +285,11 @@ TEST(LineSignals, HangupSignalDropsEveryCarrier) {
       {
         install_line_signals();
         std::raise(SIGTERM);
-        std::_Exit(hangup_signalled() ? 0 : 4);
+        if (!hangup_signalled()) std::_Exit(4);
+        // A door still waiting for its caller is ended too.
+        std::string error;
+        auto line = open_line("listen:127.0.0.1:0", error);
+        std::_Exit(line == nullptr && error.find("ended by the host") != std::string::npos ? 0 : 5);
       },
       ::testing::ExitedWithCode(0), "");
 }
