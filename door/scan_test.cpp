@@ -239,6 +239,20 @@ TEST(Scan, UnopenableLogEndsTheDoor) {
   EXPECT_NE(t.take_local().find("Unable to open XFER.LOG"), std::string::npos);
 }
 
+TEST(Scan, HitListThatCannotBeCreatedEndsThroughTheRunTimeErrorReporter) {
+  TestDoor t;
+  t.log(lines(3, kJohnLine));
+  t.host.make_directory(kHitListName);
+  t->door.scan_mode = ScanMode::user;
+  try {
+    scan_transfer_log(*t);
+    ADD_FAILURE() << "the scan went on";
+  } catch (const session::ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 99);
+  }
+  EXPECT_NE(t.take_local().find("Runtime error: "), std::string::npos);
+}
+
 TEST(Scan, HostileLogsAreScannedToTheEnd) {
   std::mt19937 rng(1234);
   std::string random_bytes(200000, '\0');
