@@ -3,6 +3,7 @@
 #include "comm/serial.h"
 
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "comm/carrier.h"
@@ -83,10 +84,14 @@ void interrupt_entry(void* context) {
 [[noreturn]] void unwired_port_error(session::Session& s) {
   const std::string com = "COM" + std::to_string(s.config.comm_port);
   std::string where;
-  if (!s.state.use_bios_serial) where = " at I/O address " + std::to_string(s.comm.port_base);
+  if (!s.state.use_bios_serial) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%Xh", static_cast<unsigned>(s.comm.port_base));
+    where = std::string(" (I/O address ") + hex + ")";
+  }
   // Nothing more is tried on a port that is not there.
   s.config.comm_port = 0;
-  session::fatal_error(s, " " + com + where + " has no line (set TALLYSCOPE_" + com + ")");
+  session::fatal_error(s, " " + com + where + " has no line: set TALLYSCOPE_" + com);
 }
 
 // The seconds a held output may wait before the session ends as on a keyboard time-out.
