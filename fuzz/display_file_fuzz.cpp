@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "console/display_file.h"
-#include "console/test_session.h"
+#include "fuzz/fuzz_rig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  console::testing::TestSession t;
+  fuzz::Rig t;
+  t.console_session(false);
   t.screen.end_input();  // a More prompt finds no key and ends the session
   const std::uint8_t setup = data[0];
   t->state.graphics_mode = (setup & 1) != 0;

@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "console/macros.h"
-#include "console/test_session.h"
+#include "fuzz/fuzz_rig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  console::testing::TestSession t;
+  fuzz::Rig t;
+  t.console_session(false);
   t.screen.end_input();  // "@WAIT@" finds no key and ends the session instead of waiting
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   // First byte: graphics and which parameter slots take a piece of the input.
