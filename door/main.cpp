@@ -5,6 +5,7 @@
 // environment, the PC model on top of it, and the one Session. Then the door runs; every end of
 // the program comes back here as an exit code.
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -114,6 +115,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
   host::install_line_signals();
+  // Ctrl-C at a local keyboard that is a cooked terminal (the stream console) never ends the
+  // door; the curses console reads it as a key anyway.
+  std::signal(SIGINT, SIG_IGN);
   HostGraph graph;
   if (!build_host(graph, !args.empty() && args.back() == "LOCAL")) return kStartFailure;
   pc::Machine machine(graph.parts);
