@@ -164,14 +164,15 @@ void select_port(session::Session& s) {
     if (base == 0) base = kPortBase[i];
     std::uint16_t irq = support::digits_word(s.machine.dos.get_environment("COMIRQ").value_or(""));
     if (irq == 0) irq = kPortIrq[i];
-    // The vector and mask tables cover the first controller only: a higher IRQ is no port.
-    if (base == 0 || irq == 0 || irq > 7) {
+    if (base == 0 || irq == 0) {
       s.config.comm_port = 0;
     } else {
       c.port_base = base;
       c.port_irq = irq;
-      c.irq_vector = kIrqVector[irq];
-      c.irq_mask = kIrqMask[irq];
+      // The vector and mask tables cover the first controller only; comm_open refuses a higher
+      // IRQ for the interrupt back end (the BIOS back end uses none).
+      c.irq_vector = irq < 8 ? kIrqVector[irq] : 0;
+      c.irq_mask = irq < 8 ? kIrqMask[irq] : 0;
     }
   }
   reset_rings(s);
@@ -190,6 +191,11 @@ void comm_open(session::Session& s) {
   if (no_port(s)) return;
   if (port_unwired(s)) unwired_port_error(s);
   if (s.state.use_bios_serial) return;
+  if (s.comm.port_irq > 7) {
+    const std::string irq = std::to_string(s.comm.port_irq);
+    s.config.comm_port = 0;
+    session::fatal_error(s, " COMIRQ " + irq + " is not on the first interrupt controller (1-7)");
+  }
 
   CommState& c = s.comm;
   pc::Cpu& cpu = s.machine.cpu;

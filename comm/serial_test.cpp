@@ -250,8 +250,10 @@ TEST_P(SelectPort, AddressAndIrq) {
   if (c.port_after != 0) {
     EXPECT_EQ(t->comm.port_base, c.base);
     EXPECT_EQ(t->comm.port_irq, c.irq);
-    EXPECT_EQ(t->comm.irq_vector, 8 + c.irq);
-    EXPECT_EQ(t->comm.irq_mask, 1 << c.irq);
+    if (c.irq < 8) {
+      EXPECT_EQ(t->comm.irq_vector, 8 + c.irq);
+      EXPECT_EQ(t->comm.irq_mask, 1 << c.irq);
+    }
   }
 }
 
@@ -267,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         PortCase{5, "760", nullptr, 0, 0, 0},  // COM5 has no IRQ of its own
         PortCase{6, nullptr, "3", 0, 0, 0},    // nor an address
         PortCase{5, "760", "3", 5, 0x2F8, 3},
-        PortCase{1, nullptr, "9", 0, 0, 0},  // beyond the first controller
+        PortCase{1, nullptr, "9", 1, 0x3F8, 9},  // refused when opened
         PortCase{9, nullptr, nullptr, 0, 0, 0}, PortCase{0, nullptr, nullptr, 0, 0, 0}));
 
 TEST(NoPort, EveryOperationDoesNothing) {
@@ -310,6 +312,19 @@ TEST(UnwiredPort, IsAStartUpErrorForBothBackEnds) {
     }
     EXPECT_NE(t.take_local().find("TALLYSCOPE_COM2"), std::string::npos);
   }
+}
+
+TEST(IrqBeyondTheFirstController, IsAStartUpErrorForTheInterruptBackEndOnly) {
+  LineSession t;
+  t.host.environment.set("COMIRQ", "10");
+  EXPECT_THROW(comm_open(*t), session::ProgramEnd);
+  EXPECT_NE(t.take_local().find("COMIRQ 10"), std::string::npos);
+  EXPECT_EQ(t.machine->dos.get_vector(0x0A).handler, nullptr);  // nothing was installed
+  LineSession bios(Backend::bios);
+  bios.host.environment.set("COMIRQ", "10");
+  comm_open(*bios);
+  comm_send(*bios, "fine");
+  EXPECT_EQ(bios.line.sent(), "fine");
 }
 
 class BiosDriver : public ::testing::Test {
