@@ -4,6 +4,7 @@
 // the files a target reads are written again by the target before each run.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include "session/program_end.h"
 #include "session/session.h"
 #include "session/startup.h"
+#include "session/test_board.h"
 
 namespace fuzz {
 
@@ -74,6 +76,16 @@ class Rig {
   void start_remote() {
     const std::vector<std::string> args{"C:\\PCB\\TALLY.CNF", "C:\\PCB"};
     session::start_up(*s, std::span<const std::string>(args));
+  }
+
+  // The session tests' sample board in C:\PCB, written once for the whole run.
+  void sample_board() {
+    static const bool written = [this] {
+      session::SampleBoardOptions o = session::testing::BoardSession::options();
+      o.folder = host.root();
+      return session::write_sample_board(o).ok;
+    }();
+    if (!written) std::abort();
   }
 
   // Runs f until it returns (false) or ends the program (true, with its exit code).

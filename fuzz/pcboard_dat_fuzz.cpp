@@ -5,16 +5,17 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_rig.h"
 #include "session/bbs_config.h"
-#include "session/test_board.h"
 #include "support/heap_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  session::testing::BoardSession t;
+  fuzz::Rig t;
+  t.screen.end_input();  // nobody at the keyboard: a fatal end does not pause
   t.host.write_file("PCB/PCBOARD.DAT", std::string(reinterpret_cast<const char*>(data), size));
   t.start_remote();
-  auto r = t.run([&] { session::read_bbs_config(*t); });
-  if (r.ended) std::abort();  // a file that opens is always read
+  if (t.ends([&] { session::read_bbs_config(*t); }))
+    std::abort();  // a file that opens is always read
   const session::BbsConfig& c = t->config;
   if (c.comm_port < 0 || c.comm_port > 9) std::abort();
   if (support::heap_view(c.users_path).size() > 254) std::abort();

@@ -5,30 +5,29 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_rig.h"
 #include "session/pcboard_sys.h"
-#include "session/test_board.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  session::testing::BoardSession t;
+  fuzz::Rig t;
+  t.screen.end_input();  // nobody at the keyboard: a fatal end does not pause
   std::string bytes(reinterpret_cast<const char*>(data), size);
   t.host.write_file("PCB/PCBOARD.SYS", bytes);
   t.start_remote();
-  auto read = t.run([&] { session::read_pcboard_sys(*t); });
-  if (read.ended) {
-    if (read.exit_code != 99) std::abort();
+  int code = -1;
+  if (t.ends([&] { session::read_pcboard_sys(*t); }, &code)) {
+    if (code != 99) std::abort();
     return 0;
   }
   if (t->sys.record_count > session::PcboardSys::kRecordSize) std::abort();
   if (t->sys.record_count + t->sys.tail.size() != size) std::abort();
   if (t->state.connect_speed_text.size() > 5 || t->state.first_name.size() > 15) std::abort();
   t->user.set_last_conference(data[0]);
-  auto write = t.run([&] { session::write_pcboard_sys(*t); });
-  if (write.ended) std::abort();
-  std::string back = t.file("PCB/PCBOARD.SYS");
-  if (size >= 144) {
-    bytes[142] = static_cast<char>(data[0]);
-    bytes[143] = 0;
-  }
+  if (t.ends([&] { session::write_pcboard_sys(*t); })) std::abort();
+  std::string back = t.host.read_file("PCB/PCBOARD.SYS");
+  // The exit conference (offsets 142 and 143) goes back as far as the file reached.
+  if (size > 142) bytes[142] = static_cast<char>(data[0]);
+  if (size > 143) bytes[143] = 0;
   if (back != bytes) std::abort();
   return 0;
 }

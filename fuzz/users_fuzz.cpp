@@ -5,24 +5,27 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_rig.h"
 #include "session/bbs_config.h"
-#include "session/test_board.h"
 #include "session/user_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  session::testing::BoardSession t;
-  if (!t.board().ok) std::abort();
+  fuzz::Rig t;
+  t.sample_board();
+  t.screen.end_input();  // nobody at the keyboard: a fatal end does not pause
   std::string bytes(reinterpret_cast<const char*>(data), size);
   t.host.write_file("PCB/USERS", bytes);
   t.start_remote();
   t->sys.set_user_number(2);
   t->sys.set_full_name("JOHN SMITH");
-  auto r = t.run([&] {
-    session::read_bbs_config(*t);
-    session::read_user_record(*t);
-  });
-  if (r.ended) {
-    if (r.exit_code != 99 || size >= 800) std::abort();
+  int code = -1;
+  if (t.ends(
+          [&] {
+            session::read_bbs_config(*t);
+            session::read_user_record(*t);
+          },
+          &code)) {
+    if (code != 99 || size >= 800) std::abort();
     return 0;
   }
   if (size < 800) std::abort();
@@ -30,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   (void)session::kbytes_left(*t);
-  auto w = t.run([&] { session::write_user_record(*t); });
-  if (w.ended || t.file("PCB/USERS") != bytes) std::abort();
+  if (t.ends([&] { session::write_user_record(*t); }) || t.host.read_file("PCB/USERS") != bytes) {
+    std::abort();
+  }
   return 0;
 }
