@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/macros.h"
+#include "door/screens.h"
 #include "fuzz/fuzz_rig.h"
 #include "session/bbs_config.h"
 #include "session/user_record.h"
@@ -36,5 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (t.ends([&] { session::write_user_record(*t); }) || t.host.read_file("PCB/USERS") != bytes) {
     std::abort();
   }
+  // The record's byte totals (MBF) and texts as the caller's macros and statistics show them.
+  t->state.local_mode = true;
+  support::Str255 text(
+      "@USER@ @FIRST@ @CITY@ @UPBYTES@ @DLBYTES@ @DAYBYTES@ @BYTESLEFT@ @BYTELIMIT@ @UPFILES@ "
+      "@DLFILES@ @NUMTIMESON@ @LASTDATEON@ @LASTTIMEON@ @EXPDATE@ @SECURITY@ @HOMEPHONE@");
+  console::expand_macros(*t, text);
+  if (text.size() > 255) std::abort();
+  (void)t.ends([&] { door::show_user_stats(*t); });
   return 0;
 }
