@@ -55,13 +55,13 @@ bool build_host(HostGraph& g, bool local_session) {
   bool line_is_stdio = false;
   for (std::size_t i = 0; i < g.com.size() && !local_session; ++i) {
     const std::string name = "TALLYSCOPE_COM" + std::to_string(i + 1);
-    const std::optional<std::string> spec = g.environment.get(name);
-    if (!spec || spec->empty()) continue;
-    if (spec->rfind("stdio", 0) == 0) line_is_stdio = true;
+    const std::optional<std::string> wiring = g.environment.get(name);
+    if (!wiring || wiring->empty()) continue;
+    if (wiring->rfind("stdio", 0) == 0) line_is_stdio = true;
     std::string error;
-    g.com[i] = host::open_line(*spec, error);
+    g.com[i] = host::open_line(*wiring, error);
     if (!g.com[i]) {
-      say(name + "=" + *spec + ": " + error);
+      say(name + "=" + *wiring + ": " + error);
       return false;
     }
     g.parts.com[i] = g.com[i].get();
