@@ -12,7 +12,7 @@
 
 namespace host {
 
-// Where the port sits on the PC when the line spec says so ("base=760", "irq=3" options);
+// Where the port sits on the PC when the line's options say so ("base=760", "irq=3");
 // 0 means the COM number's usual address or IRQ.
 struct LineWiring {
   std::uint16_t base = 0;
