@@ -29,8 +29,10 @@ void select_port(session::Session& s);  // port address and IRQ, rings reset, DT
 void comm_open(session::Session& s);    // selects the port and starts the chosen back end
 void comm_close(session::Session& s);   // sends what is queued, puts UART and controller back
 
-// Whether comm_open found a COM port that nothing is wired to on this machine (a start-up error:
-// the board names a port the host has no line for). comm_port is left as the board gave it.
+// The selected COM port has nothing wired to it on this machine (no TALLYSCOPE_COMn line, or
+// no UART at the address COMBASE gives). comm_open ends the run through fatal_error then, as it
+// does for a COMIRQ beyond 7 with the interrupt back end: both are start-up errors that name
+// what to set.
 bool port_unwired(session::Session& s);
 
 // Sending. comm_send queues (interrupt) or hands to the BIOS a text of at most 255 bytes and sets
