@@ -4,7 +4,13 @@
 
 #include <string>
 
+#include "console/display_file.h"
 #include "console/macros.h"
+#include "console/output.h"
+#include "console/paging.h"
+#include "door/hit_files.h"
+#include "door/test_door.h"
+#include "session/program_end.h"
 
 namespace door {
 namespace {
@@ -65,6 +71,64 @@ TEST(Screens, ZippyHighlightKeepsLogTextInert) {
   EXPECT_EQ(shown.find("$RED$"), std::string::npos);
   EXPECT_EQ(shown.find("@X1F"), std::string::npos);
   EXPECT_NE(shown.find("@X70RED@X0A"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace door
+
+namespace door {
+namespace {
+
+using testing::TestDoor;
+
+// What the caller gets for an activity list: the title, heading and rule, the hit list, the
+// Enter pause.
+std::string activity_as_shown(bool graphics, int page_length, std::string_view list,
+                              std::string_view keys, bool reference) {
+  TestDoor t;
+  t->state.graphics_mode = graphics;
+  t->user.set_page_length(static_cast<std::uint8_t>(page_length));
+  t->door.target_name = "FOO.ZIP";
+  t.host.write_file(kHitListName, list);
+  t.screen.type(keys);
+  t.screen.end_input();
+  try {
+    if (reference) {
+      console::clear_screen(*t);
+      console::displn(*t, centred_title("Transfer profile activity for ", "FOO.ZIP"));
+      console::newline(*t);
+      console::displn(*t, kListHeading);
+      console::displn(*t, list_rule());
+      console::display_file(*t, kHitListName);
+      console::wait_for_enter(*t);
+    } else {
+      show_file_activity(*t);
+    }
+  } catch (const session::ProgramEnd&) {
+  }
+  return t.take_local();
+}
+
+TEST(Screens, ActivityListPagesLikeADisplayedFile) {
+  std::string list;
+  for (int i = 0; i < 30; ++i) {
+    list += "DD  JOHN SMITH                01-15-1992 12:30 F" + std::to_string(i) +
+            ".ZIP        2400\r\n";
+  }
+  struct Case {
+    bool graphics;
+    int page_length;
+    std::string_view keys;
+  };
+  const Case cases[] = {
+      {true, 10, "\r\r\r\r\r"}, {false, 10, "\r\r\r\r\r"}, {true, 10, "N\r\r"},
+      {true, 10, "NS\r\r"},     {true, 0, "\r"},           {true, 23, "Y\r\r"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(activity_as_shown(c.graphics, c.page_length, list, c.keys, false),
+              activity_as_shown(c.graphics, c.page_length, list, c.keys, true))
+        << c.graphics << " " << c.page_length << " " << c.keys;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The statistics screens and activity lists of the hit menus.
 #include <string>
 
+#include "comm/local_console.h"
+#include "console/colour.h"
 #include "console/input.h"
 #include "console/macros.h"
 #include "console/output.h"
@@ -38,8 +40,13 @@ void show_hit_list(session::Session& s) {
   support::TextFile list;
   support::assign_text_file(s, list, kHitListName);
   if (support::open_text_read(s, list) != 0) return;
+  console::reset_colour(s);
   support::Str255 line;
-  while (!support::text_eof(s, list)) {
+  for (;;) {
+    // As in a displayed file, no colour is carried along: a More prompt inside the list puts
+    // none back.
+    s.console.current_colour.clear();
+    if (support::text_eof(s, list)) break;
     support::read_line(s, list, line);
     if (console::check_more(s)) {
       console::newline(s);  // the stopped line still ends, as in a displayed file
@@ -48,7 +55,9 @@ void show_hit_list(session::Session& s) {
     console::disp_literal(s, line);
     console::newline(s);
   }
+  s.console.current_colour.clear();
   support::text_close(s, list);
+  comm::show_status_line(s);
   if (s.console.line_count >= console::kInterruptedLineCount) s.console.line_count = 1;
 }
 
