@@ -157,19 +157,12 @@ void show_menu(session::Session& s) {
   command_prompt(s);
 }
 
-bool is_directory(session::Session& s, std::string_view path) {
-  pc::FindData found;
-  const pc::DosResult r = s.machine.dos.find_first(path, pc::attribute::kAll, found);
-  return r.ok() && (found.found.attribute & pc::attribute::kDirectory) != 0;
-}
-
 }  // namespace
 
 bool index_refuses(session::Session& s, std::string_view name) {
   const std::string_view path = s.door_config.index_path;
-  if (path.empty()) return false;
-  if (is_directory(s, path)) return true;
-  if (!support::can_open_file(s, path)) return false;
+  // An index that cannot be opened (missing, a directory, locked) is not used.
+  if (path.empty() || !support::can_open_file(s, path)) return false;
   return !index_lookup(s, path, name);
 }
 

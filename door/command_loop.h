@@ -25,7 +25,7 @@ void command_prompt(session::Session& s);
 void remove_temp_files(session::Session& s);
 
 // True when the configured fast file index refuses name: the index can be opened and does not
-// hold it. An index path that names a directory refuses every name at once.
+// hold it.
 bool index_refuses(session::Session& s, std::string_view name);
 
 }  // namespace door

@@ -182,7 +182,6 @@ TEST(CommandLoop, IndexThatCannotBeReadRefusesAtOnce) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"directory", true, ""},
       {"short header", false, std::string(100, '\x0B')},
       {"letter words into the header", false, std::string(128, '\0') + std::string(13, 'F')},
   };
@@ -197,9 +196,15 @@ TEST(CommandLoop, IndexThatCannotBeReadRefusesAtOnce) {
     EXPECT_TRUE(index_refuses(*t, "FOO")) << c.what;
     EXPECT_EQ(t.take_local().find("DOS error"), std::string::npos) << c.what;
   }
-  TestDoor t;  // an index that is not there is not used
-  t->door_config.index_path = "MISSING.IDX";
-  EXPECT_FALSE(index_refuses(*t, "FOO"));
+  // An index that is not there, or that cannot be opened because it is a directory, is not
+  // used: every name is accepted.
+  for (const bool directory : {false, true}) {
+    TestDoor t;
+    if (directory) t.host.make_directory("FILES.IDX");
+    t->door_config.index_path = "FILES.IDX";
+    EXPECT_FALSE(index_refuses(*t, "FOO")) << directory;
+    EXPECT_EQ(t.take_local().find("DOS error"), std::string::npos) << directory;
+  }
 }
 
 TEST(CommandLoop, FileProfileScreensAndFlag) {
