@@ -86,8 +86,12 @@ void start_up(Session& s, std::span<const std::string> args) {
 
 void door_init(Session& s) {
   const std::vector<std::string>& args = s.state.args;
-  s.state.program_name =
-      support::base_name(args.empty() ? std::string_view() : std::string_view(args[0]));
+  // '/' separates directories in the configuration file's path as well as '\'.
+  support::PathText config(args.empty() ? std::string_view() : std::string_view(args[0]));
+  for (std::size_t i = 0; i < config.size(); ++i) {
+    if (config[i] == '/') config[i] = '\\';
+  }
+  s.state.program_name = support::base_name(config.view());
   install_exit_guards(s);
 
   if (args.size() < 2) {

@@ -69,6 +69,26 @@ TEST(DoorInit, FewerThanTwoArgumentsShowUsageAndEndWith99) {
   EXPECT_NE(t.file("$door.err").find(" Error:  Invalid command parameters\r\n"), std::string::npos);
 }
 
+TEST(DoorInit, ProgramNameIsTheConfigurationFilesBaseNameWhicheverSeparator) {
+  struct Case {
+    const char* config;
+    const char* usage;
+  };
+  const Case cases[] = {
+      {"C:\\DOORS\\TALLY.CNF", "Usage:   TALLY CONFIG_FILE"},
+      {"C:/DOORS/TALLY.CNF", "Usage:   TALLY CONFIG_FILE"},
+      {"/srv/bbs/doors/tally.cnf", "Usage:   tally CONFIG_FILE"},
+      {"C:TALLY.CNF", "Usage:   TALLY CONFIG_FILE"},
+      {"TALLY", "Usage:   TALLY CONFIG_FILE"},
+  };
+  for (const Case& c : cases) {
+    BoardSession t;
+    t.start({c.config});
+    EXPECT_EQ(t.run([&] { door_init(*t); }).exit_code, 99) << c.config;
+    EXPECT_NE(t.take_local().find(c.usage), std::string::npos) << c.config;
+  }
+}
+
 TEST(DoorInit, UpperCaseLocalMakesALocalLoginAndLowerCaseDoesNot) {
   BoardSession local;
   local.board();
