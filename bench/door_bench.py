@@ -1,0 +1,481 @@
+#!/usr/bin/env python3
+"""Measures the door against grep and a plain line count on one big transfer log.
+
+Started by scripts/bench, which builds the Release binaries and makes the logs. Every figure is
+taken in this one run on this machine, so the ratios do not depend on the machine's speed:
+
+  grep -c NAME LOG | cat         (a pipe: grep stops early when its output is /dev/null)
+  line_count memchr / driver     (read()+memchr, and the door's text-file driver alone)
+  the door's P, Y and Z scans    (a live session of the real executable, caller on a
+                                  socketpair, timed from the Enter that starts the scan to the
+                                  hit count on the caller's side)
+  peak resident memory, CPU time idle at the menu, start to first menu byte, key echo.
+"""
+
+import argparse
+import os
+import re
+import select
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import time
+
+SEQUENCE = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
+SCAN_ENDS = (b"Number of hits:", b"Number of Hits:", b"No Records found.")
+BOUND_S = 600  # no single wait of the bench lasts longer
+
+
+class BenchError(Exception):
+    pass
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+class Door:
+    """One session of the real executable on a fresh sample board, its caller on a socketpair."""
+
+    def __init__(self, args, log):
+        self.args = args
+        self.board = os.path.join(args.work, "board")
+        shutil.rmtree(self.board, ignore_errors=True)
+        subprocess.run([args.mkboard, "--no-index", self.board], check=True,
+                       stdout=subprocess.DEVNULL)
+        node = os.path.join(self.board, "PCB")
+        if not check_log_line(node):
+            raise BenchError("PCBOARD.DAT line 46 does not name DOWNLOAD.TXT")
+        transfer_log = os.path.join(node, "DOWNLOAD.TXT")
+        os.remove(transfer_log)
+        os.symlink(os.path.abspath(log), transfer_log)
+
+        caller, door_end = socket.socketpair()
+        for s in (caller, door_end):
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4 << 20)
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4 << 20)
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith("TALLYSCOPE_") and k != "PCBDOOR"}
+        env.update(TALLYSCOPE_DRIVE_C=self.board, TALLYSCOPE_COM1="fd:3",
+                   TALLYSCOPE_CONSOLE="none")
+        here = os.getcwd()
+        os.chdir(node)  # the door's temporary files go into the node directory
+        try:
+            self.started = time.monotonic()
+            self.pid = os.posix_spawn(
+                args.exe, [args.exe, "C:\\PCB\\TALLY.CNF", "C:\\PCB"], env,
+                file_actions=[(os.POSIX_SPAWN_DUP2, door_end.fileno(), 3)])
+        finally:
+            os.chdir(here)
+        door_end.close()
+        self.sock = caller
+        self.plain = bytearray()    # what the caller saw since the last expect, without colour
+        self.pending = bytearray()  # the start of a colour sequence cut by a read
+        self.seen = b""             # the text the last expect went through
+        self.exited = None
+
+    # Reading -----------------------------------------------------------------------------
+
+    def _receive(self, deadline):
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise BenchError("the door did not answer in time; last text %r" % bytes(self.plain[-200:]))
+        r, _, _ = select.select([self.sock], [], [], left)
+        if not r:
+            return b""
+        data = self.sock.recv(1 << 20)
+        if not data:
+            raise BenchError("the door closed the line; last text %r" % bytes(self.plain[-200:]))
+        return data
+
+    def _take(self, data):
+        """Adds received bytes to the plain text; a sequence cut by the read waits for its end."""
+        self.pending += data
+        cut = self.pending.rfind(b"\x1b")
+        if cut < 0 or SEQUENCE.match(self.pending, cut) or len(self.pending) - cut > 16:
+            cut = len(self.pending)
+        self.plain += SEQUENCE.sub(b"", bytes(self.pending[:cut]))
+        del self.pending[:cut]
+
+    def expect(self, text, bound=60):
+        """Waits for text in what the caller saw without colour since the last expect."""
+        want = text.encode("latin-1")
+        deadline = time.monotonic() + bound
+        while True:
+            at = self.plain.find(want)
+            if at >= 0:
+                self.seen = bytes(self.plain[:at + len(want)])
+                del self.plain[:at + len(want)]
+                return time.monotonic()
+            self._take(self._receive(deadline))
+
+    def expect_any(self, texts, bound=60):
+        """Waits for the first of texts to appear; its index."""
+        wants = [t.encode("latin-1") for t in texts]
+        deadline = time.monotonic() + bound
+        while True:
+            found = [(self.plain.find(w), i) for i, w in enumerate(wants)]
+            found = [(at, i) for at, i in found if at >= 0]
+            if found:
+                at, i = min(found)
+                self.seen = bytes(self.plain[:at + len(wants[i])])
+                del self.plain[:at + len(wants[i])]
+                return i
+            self._take(self._receive(deadline))
+
+    def settle(self, seconds=0.05):
+        """Takes in what the door sends for a moment, as a caller reading the prompt would."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            r, _, _ = select.select([self.sock], [], [], max(0.0, deadline - time.monotonic()))
+            if r:
+                data = self.sock.recv(1 << 20)
+                if not data:
+                    raise BenchError("the door closed the line")
+                self._take(data)
+
+    def send(self, keys):
+        self.sock.sendall(keys.encode("latin-1"))
+
+    def echo_ms(self, key):
+        """Sends one key and waits for it to come back; milliseconds."""
+        self.settle(0.03)
+        self.plain.clear()
+        start = time.monotonic()
+        self.send(key)
+        self.expect(key, bound=10)
+        return (time.monotonic() - start) * 1000
+
+    def time_scan(self, key="\r"):
+        """Sends the key that starts a scan and waits for its end on the caller's side: the hit
+        count or "No Records found.". Returns (seconds, bytes received)."""
+        self.settle(0.05)
+        self.plain.clear()
+        start = time.monotonic()
+        self.send(key)
+        deadline = start + BOUND_S
+        received = 0
+        tail = b""
+        while True:
+            data = self._receive(deadline)
+            received += len(data)
+            window = tail + data
+            if any(end in window for end in SCAN_ENDS):
+                took = time.monotonic() - start
+                self._take(window)
+                self.settle(0.05)
+                return took, received
+            tail = window[-32:]
+
+    # The process ---------------------------------------------------------------------------
+
+    def status(self, field):
+        with open("/proc/%d/status" % self.pid) as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])  # kB
+        raise BenchError("no %s for the door" % field)
+
+    def cpu_ticks(self):
+        with open("/proc/%d/stat" % self.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime, stime
+
+    def finish(self):
+        """Leaves with E at the menu and waits for the exit; the exit code."""
+        try:
+            self.send("E")
+        except OSError:
+            pass
+        deadline = time.monotonic() + 30
+        while self.exited is None and time.monotonic() < deadline:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                self.exited = os.waitstatus_to_exitcode(status)
+                break
+            self._drain(0.05)
+        self.kill()
+        self.sock.close()
+        return self.exited
+
+    def _drain(self, seconds):
+        try:
+            r, _, _ = select.select([self.sock], [], [], seconds)
+            if r and not self.sock.recv(1 << 20):
+                time.sleep(seconds)
+        except OSError:
+            time.sleep(seconds)
+
+    def kill(self):
+        if self.exited is None:
+            try:
+                os.kill(self.pid, 9)
+                os.waitpid(self.pid, 0)
+            except (ProcessLookupError, ChildProcessError):
+                pass
+            self.exited = -9
+
+
+def check_log_line(node):
+    with open(os.path.join(node, "PCBOARD.DAT"), "rb") as f:
+        lines = f.read().splitlines()
+    return len(lines) >= 46 and lines[45].strip().upper().endswith(b"DOWNLOAD.TXT")
+
+
+# Session steps -----------------------------------------------------------------------------
+
+def at_menu(door):
+    door.expect("Your Command")
+    door.expect("? ")
+    door.settle()
+
+
+def hit_count(door):
+    """The hit count shown after a scan: waits for the end of its line."""
+    door.expect("Number of ")
+    door.expect("its:")
+    door.expect("\r\n")
+    digits = re.sub(rb"[^0-9]", b"", door.seen)
+    return int(digits) if digits else 0
+
+
+def file_scan(door, name, echoes):
+    echoes.append(door.echo_ms("P"))
+    door.expect("to quit (")
+    door.settle()
+    for c in name:
+        echoes.append(door.echo_ms(c))
+    took, sent = door.time_scan()
+    if b"No Records found." in door.plain:
+        at_menu(door)
+        return took, sent, 0
+    hits = hit_count(door)
+    door.expect("[D]isplay File Profile.")
+    at_menu(door)
+    door.send("Q")
+    door.expect("[Y/N]: ")
+    door.settle()
+    door.send("N\r")
+    at_menu(door)
+    return took, sent, hits
+
+
+def user_scan(door):
+    took, sent = door.time_scan("Y")  # the scan starts at the key itself
+    if b"No Records found." in door.plain:
+        at_menu(door)
+        return took, sent, 0
+    hits = hit_count(door)
+    door.expect("[D]isplay User Profile.")
+    at_menu(door)
+    door.send("Q")
+    at_menu(door)
+    return took, sent, hits
+
+
+def text_scan(door, text, echoes):
+    echoes.append(door.echo_ms("Z"))
+    door.expect("to quit (")
+    door.settle()
+    door.send(text)
+    took, sent = door.time_scan()
+    if b"No Records found." in door.plain:
+        at_menu(door)
+        return took, sent, 0
+    hits = hit_count(door)
+    if door.expect_any(["Display more records", "Your Command"]) == 0:
+        door.expect("? ")
+        door.settle()
+        door.send("n\r")
+        door.expect("Your Command")
+    door.expect("? ")
+    door.settle()
+    return took, sent, hits
+
+
+# Measurements ------------------------------------------------------------------------------
+
+def timed_runs(command, passes):
+    times = []
+    out = b""
+    for _ in range(passes):
+        start = time.monotonic()
+        p = subprocess.run(command, stdout=subprocess.PIPE, check=False)
+        times.append(time.monotonic() - start)
+        out = p.stdout
+    return times, out
+
+
+def line_count_runs(args, mode, log, passes):
+    p = subprocess.run([args.line_count, mode, log, str(passes)], stdout=subprocess.PIPE,
+                       check=True, text=True)
+    rows = [line.split() for line in p.stdout.splitlines()]
+    return [float(r[1]) for r in rows], int(rows[-1][2])
+
+
+def warm(path):
+    with open(path, "rb") as f:
+        while f.read(1 << 24):
+            pass
+
+
+def start_ms(args, log, passes):
+    times = []
+    for _ in range(passes):
+        door = Door(args, log)
+        try:
+            door.expect("[P]rofile")
+            times.append((time.monotonic() - door.started) * 1000)
+            at_menu(door)
+        finally:
+            door.finish()
+    return times
+
+
+def scans_session(args, log, passes, idle_seconds):
+    """One session: idle at the menu, then P, Y and Z scans passes times each."""
+    door = Door(args, log)
+    result = {"P": [], "Y": [], "Z": [], "echo": [], "bytes": {}, "hits": {}}
+    try:
+        at_menu(door)
+        result["rss_start_kib"] = door.status("VmHWM")
+        if idle_seconds > 0:
+            door.settle(0.5)
+            before = door.cpu_ticks()
+            t0 = time.monotonic()
+            door.settle(idle_seconds)
+            ticks = door.cpu_ticks() - before
+            result["idle_cpu_pct"] = 100.0 * ticks / os.sysconf("SC_CLK_TCK") / (
+                time.monotonic() - t0)
+        for mode in ("P", "Y", "Z"):
+            for _ in range(passes):
+                if mode == "P":
+                    took, sent, hits = file_scan(door, args.name, result["echo"])
+                elif mode == "Y":
+                    took, sent, hits = user_scan(door)
+                else:
+                    took, sent, hits = text_scan(door, args.name, result["echo"])
+                result[mode].append(took)
+                result["bytes"][mode] = sent
+                result["hits"][mode] = hits
+        result["rss_kib"] = door.status("VmHWM")
+    finally:
+        result["exit"] = door.finish()
+    return result
+
+
+def pick_name(small_log, scale, head_lines=3, target=300):
+    """A file name that the big log holds about target times (the small log is its head) and
+    that is not in the head lines the door passes over, so grep and the P scan count alike."""
+    counts = {}
+    head = set()
+    with open(small_log, "rb") as f:
+        for number, line in enumerate(f):
+            fields = [x for x in line.split(b",") if x]
+            if len(fields) < 5:
+                continue
+            if number < head_lines:
+                head.add(fields[4])
+            counts[fields[4]] = counts.get(fields[4], 0) + 1
+    best = min((abs(c * scale - target), n) for n, c in counts.items() if n not in head)
+    return best[1].decode("latin-1")
+
+
+def fmt(values, unit="s", scale=1.0):
+    if not values:
+        return "-"
+    return "%8.3f %8.3f" % (min(values) * scale, median(values) * scale)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--exe", required=True)
+    ap.add_argument("--mkboard", required=True)
+    ap.add_argument("--line-count", required=True)
+    ap.add_argument("--log", required=True, help="the big transfer log (1 GB)")
+    ap.add_argument("--small-log", required=True, help="the 100 MB log for the memory figure")
+    ap.add_argument("--name", help="a file name that occurs a few hundred times (default: one is "
+                    "chosen from the small log, which is the big log's head)")
+    ap.add_argument("--pick-name", action="store_true", help="print the chosen name and stop")
+    ap.add_argument("--work", required=True, help="a scratch folder for the sample boards")
+    ap.add_argument("--passes", type=int, default=5)
+    ap.add_argument("--scan-passes", type=int, default=3)
+    ap.add_argument("--idle-seconds", type=float, default=10.0)
+    args = ap.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    for tool in ("exe", "mkboard", "line_count"):
+        setattr(args, tool, os.path.abspath(getattr(args, tool)))
+
+    size = os.path.getsize(args.log)
+    small = os.path.getsize(args.small_log)
+    if not args.name or args.pick_name:
+        args.name = pick_name(args.small_log, size / small)
+        if args.pick_name:
+            print(args.name)
+            return
+    print("transfer log %s: %d bytes; name %s" % (args.log, size, args.name), flush=True)
+    warm(args.log)
+    warm(args.small_log)
+
+    grep_times, grep_out = timed_runs(["grep", "-c", args.name, args.log], args.passes)
+    grep_count = int(grep_out.strip() or b"0")
+    memchr_times, lines = line_count_runs(args, "memchr", args.log, args.passes)
+    driver_times, _ = line_count_runs(args, "driver", args.log, args.passes)
+
+    start_times = start_ms(args, args.log, args.passes)
+    big = scans_session(args, args.log, args.scan_passes, args.idle_seconds)
+    small_run = scans_session(args, args.small_log, 1, 0)
+
+    rows = [
+        ("grep -c NAME | cat", grep_times, "%d lines match" % grep_count),
+        ("read()+memchr line count", memchr_times, "%d lines" % lines),
+        ("text-file driver line count", driver_times, ""),
+    ]
+    for mode, label in (("P", "door P scan (file)"), ("Y", "door Y scan (user)"),
+                        ("Z", "door Z scan (text)")):
+        rows.append((label, big[mode], "%d hits, %d bytes to the caller" % (
+            big["hits"].get(mode, 0), big["bytes"].get(mode, 0))))
+    print()
+    print("%-30s %8s %8s %9s  %s" % ("1 GB log, seconds", "min", "median", "MB/s", "notes"))
+    for label, values, note in rows:
+        speed = size / min(values) / 1e6 if values else 0
+        print("%-30s %s %9.1f  %s" % (label, fmt(values), speed, note))
+    print()
+    grep_best = min(grep_times)
+    ratios = {
+        "scan_vs_grep": grep_best / min(big["P"]),
+        "user_scan_vs_grep": grep_best / min(big["Y"]),
+        "text_scan_vs_grep": grep_best / min(big["Z"]),
+        "read_vs_memchr": min(memchr_times) / min(driver_times),
+    }
+    for k, v in ratios.items():
+        print("%-30s %8.2f" % (k, v))
+    rss = big["rss_kib"] / 1024
+    rss_small = small_run["rss_kib"] / 1024
+    echo = big["echo"]
+    print("%-30s %8.1f MiB (1 GB log), %.1f MiB (%d MB log)" % (
+        "peak resident memory", rss, rss_small, small // 1000000))
+    print("%-30s %8.2f %% of one core over %.0f s" % (
+        "CPU idle at the menu", big.get("idle_cpu_pct", float("nan")), args.idle_seconds))
+    print("%-30s %s ms" % ("start to first menu byte", fmt(start_times, scale=1.0)))
+    print("%-30s %8.1f ms median, %.1f ms worst of %d keys" % (
+        "key echo", median(echo), max(echo), len(echo)))
+    print("%-30s %s" % ("door exit codes", "%s, %s" % (big["exit"], small_run["exit"])))
+    if big["hits"].get("P") != grep_count:
+        print("note: the P scan found %s hits, grep %d lines" % (big["hits"].get("P"), grep_count))
+    print()
+    print("scan_vs_grep=%.2f user_scan_vs_grep=%.2f text_scan_vs_grep=%.2f read_vs_memchr=%.2f "
+          "rss_mib=%.1f rss_small_mib=%.1f idle_cpu_pct=%.2f start_ms=%.0f echo_ms=%.1f" % (
+              ratios["scan_vs_grep"], ratios["user_scan_vs_grep"], ratios["text_scan_vs_grep"],
+              ratios["read_vs_memchr"], rss, rss_small, big.get("idle_cpu_pct", float("nan")),
+              median(start_times), max(echo)))
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except BenchError as e:
+        print("door_bench: %s" % e, file=sys.stderr)
+        sys.exit(1)
