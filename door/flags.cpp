@@ -52,7 +52,10 @@ void flag_for_download(session::Session& s, std::string_view name) {
   text += ';';
   if (s.door.stuff_handle < 0) door_file_failure(s, 6, "PCBSTUFF.KBD");
   // Written straight to the handle: nothing is held back in a buffer.
-  session::checked_write(s, s.door.stuff_handle, text.data(), text.size());
+  if (session::handle_write(s, s.door.stuff_handle, text.data(), text.size()) !=
+      static_cast<int>(text.size())) {
+    door_write_failure(s, "PCBSTUFF.KBD");
+  }
   console::newline(s);
   console::displn(s, "$MAGENTA$File $WHITE$" + console::literal_text(name).str() +
                          "$MAGENTA$ flagged for download");

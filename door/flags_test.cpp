@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/test_door.h"
+#include "session/program_end.h"
 
 namespace door {
 namespace {
@@ -68,6 +69,21 @@ TEST(Flags, StuffFileHoldsOneLineOfFlaggedNames) {
   EXPECT_EQ(testing::count_of(shown, "flagged for download"), 4);
   EXPECT_NE(shown.find("File BAR.ZIP flagged for download"), std::string::npos);
   close_stuff_file(*t);
+}
+
+TEST(Flags, FailedWriteEndsThroughTheRunTimeErrorReporter) {
+  TestDoor t(nullptr, false, true);
+  create_stuff_file(*t, "");
+  t.faulty->disk_full("pcbstuff.kbd");
+  try {
+    flag_for_download(*t, "FOO.ZIP");
+    ADD_FAILURE() << "the flag was taken as written";
+  } catch (const session::ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 99);
+  }
+  const std::string shown = t.take_local();
+  EXPECT_NE(shown.find("Runtime error: 101 "), std::string::npos);
+  EXPECT_EQ(shown.find("flagged for download"), std::string::npos);
 }
 
 TEST(Flags, NamesThatWouldGiveTheHostMoreAreRefused) {

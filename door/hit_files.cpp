@@ -1,6 +1,7 @@
 #include "door/hit_files.h"
 
 #include <exception>
+#include <ios>
 #include <string>
 #include <system_error>
 
@@ -18,6 +19,11 @@ void door_file_failure(session::Session& s, int dos_error, std::string_view name
                                                    std::generic_category(), std::string(name))));
 }
 
+void door_write_failure(session::Session& s, std::string_view name) {
+  session::report_runtime_error(s,
+                                std::make_exception_ptr(std::ios_base::failure(std::string(name))));
+}
+
 void open_hit_list(session::Session& s) {
   support::TextFile& f = s.door.hit_list;
   s.door.hit_list_open = false;
@@ -33,6 +39,7 @@ void write_hit_line(session::Session& s) {
   if (s.door.hit_list_open) {
     support::text_write_line(s, s.door.hit_list, hit_list_line(s.hit));
     support::text_flush(s, s.door.hit_list);
+    if (s.door.hit_list.write_failed) door_write_failure(s, kHitListName);
   }
   s.door.results_written = true;
 }
@@ -44,8 +51,9 @@ void save_last_hit(session::Session& s) {
     session::handle_close(s, h);
     door_file_failure(s, s.files.last_error, kLastHitName);
   }
-  session::checked_write(s, h, s.hit.bytes.data(), s.hit.bytes.size());
+  const int wrote = session::handle_write(s, h, s.hit.bytes.data(), s.hit.bytes.size());
   session::handle_close(s, h);
+  if (wrote != static_cast<int>(s.hit.bytes.size())) door_write_failure(s, kLastHitName);
   s.door.results_written = true;
 }
 

@@ -36,4 +36,8 @@ void close_hit_list(session::Session& s);
 // own files (DOS error code, and the file).
 [[noreturn]] void door_file_failure(session::Session& s, int dos_error, std::string_view name);
 
+// Ends the door through the run-time error reporter, as a disk write error, for a write to one
+// of the door's own files that did not get all its bytes onto the disk.
+[[noreturn]] void door_write_failure(session::Session& s, std::string_view name);
+
 }  // namespace door

@@ -282,3 +282,29 @@ TEST(Scan, HostileLogsAreScannedToTheEnd) {
 
 }  // namespace
 }  // namespace door
+
+namespace door {
+namespace {
+
+using testing::TestDoor;
+
+TEST(Scan, FailedWritesToTheTemporaryFilesEndThroughTheRunTimeErrorReporter) {
+  // The disk fills up under one of the two files: a hit list that silently lost lines would
+  // show fewer lines than the hits counted.
+  for (const std::string_view name : {kHitListName, kLastHitName}) {
+    TestDoor t(nullptr, false, true);
+    t.log(lines(3, kJohnLine));
+    t->door.scan_mode = ScanMode::user;
+    t.faulty->disk_full(name);
+    try {
+      scan_transfer_log(*t);
+      ADD_FAILURE() << name << ": the scan went on";
+    } catch (const session::ProgramEnd& end) {
+      EXPECT_EQ(end.exit_code, 99) << name;
+    }
+    EXPECT_NE(t.take_local().find("Runtime error: 101 "), std::string::npos) << name;
+  }
+}
+
+}  // namespace
+}  // namespace door

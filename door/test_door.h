@@ -10,6 +10,7 @@
 #include "comm/local_console.h"
 #include "comm/serial.h"
 #include "platform/host/fake_console.h"
+#include "platform/host/fake_files.h"
 #include "platform/host/fake_host.h"
 #include "platform/host/fake_line.h"
 #include "platform/pc/machine.h"
@@ -51,11 +52,16 @@ class TestDoor {
  public:
   TestDoor() : TestDoor(nullptr) {}
   // keyboard: a console of the test's own in place of the plain scripted one. remote: a caller
-  // on COM1 through the interrupt-driven driver (the test feeds line).
-  explicit TestDoor(Keys* keyboard, bool remote = false)
+  // on COM1 through the interrupt-driven driver (the test feeds line). faults: the files go
+  // through a fault-injecting wrapper (faulty).
+  explicit TestDoor(Keys* keyboard, bool remote = false, bool faults = false)
       : screen(keyboard != nullptr ? *keyboard : own) {
     host.parts().console = &screen;
     if (remote) host.parts().com[0] = &line;
+    if (faults) {
+      faulty = std::make_unique<host::FaultyFiles>(host.files());
+      host.use_files(faulty.get());
+    }
     machine = std::make_unique<pc::Machine>(host.parts());
     s = std::make_unique<session::Session>(*machine);
     comm::init_local_console(*s);
@@ -101,6 +107,7 @@ class TestDoor {
   }
 
   host::FakeHost host;
+  std::unique_ptr<host::FaultyFiles> faulty;
   Keys own;
   Keys& screen;
   host::FakeLine line;
