@@ -134,6 +134,18 @@ void write_pcboard_sys(Session& s) {
     fatal_error(s, "WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
   }
 
+  // The image goes into PCBOARD.SYS itself, which keeps the name (and the case of the name) the
+  // host gave it; the space it needs is known to be there now. Only when that fails does the
+  // complete copy take its place.
+  h = handle_create(s, target.view());
+  if (h >= 0) {
+    ok = write_all(s, h, record) && write_all(s, h, s.sys.tail);
+    handle_close(s, h);
+    if (ok) {
+      file_delete(s, fresh.view());
+      return;
+    }
+  }
   if (file_exists(s, target.view())) file_delete(s, target.view());
   if (move_file(s, fresh.view(), target.view()) != 0 || !file_exists(s, target.view())) {
     s.console.macro_params.macro_text3 = target;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "session/test_board.h"
@@ -206,6 +207,48 @@ TEST(PcboardSysWrite, AFailedWriteLeavesTheFilePcboardWrote) {
     EXPECT_EQ(r.exit_code, 99) << c.message;
     EXPECT_NE(t.take_local().find(c.message), std::string::npos) << c.message;
     EXPECT_EQ(t.file("PCB/PCBOARD.SYS"), sys);
+    EXPECT_FALSE(t.host.exists("PCB/PCBOARD.$$$"));
+  }
+}
+
+TEST(PcboardSysWrite, TheFileKeepsTheNameTheHostGaveIt) {
+  // A host on a case-sensitive file system may write the file in lower case and read it back
+  // under that name only.
+  for (const char* name : {"pcboard.sys", "PcBoard.Sys", "PCBOARD.SYS"}) {
+    BoardSession t;
+    std::string sys = sample_sys();
+    t.host.write_file(std::string("PCB/") + name, sys);
+    t.start({"C:\\PCB\\TALLY.CNF", "C:\\PCB"});
+    ASSERT_FALSE(t.run([&] { read_pcboard_sys(*t); }).ended) << name;
+    t->sys.set_minutes_left_field(33);
+    ASSERT_FALSE(t.run([&] { write_pcboard_sys(*t); }).ended) << name;
+    std::vector<std::string> in_pcb;
+    for (const auto& e : std::filesystem::directory_iterator(t.host.path("PCB"))) {
+      in_pcb.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(in_pcb, std::vector<std::string>{name});
+    std::string back = t.file(std::string("PCB/") + name);
+    ASSERT_EQ(back.size(), sys.size()) << name;
+    EXPECT_EQ(back[109], 33) << name;
+  }
+}
+
+TEST(PcboardSysWrite, WhenPcboardSysItselfCannotBeWrittenTheCompleteCopyTakesItsPlace) {
+  const host::FileFault faults[] = {
+      host::FileFault::cut(host::FileOp::kWrite, "PCBOARD.SYS", 100),
+      host::FileFault::fails(host::FileOp::kCreate, "PCBOARD.SYS", 5),
+  };
+  for (const host::FileFault& fault : faults) {
+    BoardSession t(true);
+    std::string sys = sample_sys(2, 3000);
+    ASSERT_FALSE(read_sys(t, sys).end.ended);
+    t->sys.set_minutes_left_field(33);
+    t.files->fail(fault);
+    ASSERT_FALSE(t.run([&] { write_pcboard_sys(*t); }).ended);
+    std::string back = t.file("PCB/PCBOARD.SYS");
+    ASSERT_EQ(back.size(), sys.size());
+    EXPECT_EQ(back[109], 33);
+    EXPECT_EQ(back.substr(144), sys.substr(144));
     EXPECT_FALSE(t.host.exists("PCB/PCBOARD.$$$"));
   }
 }
