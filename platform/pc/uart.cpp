@@ -58,7 +58,9 @@ void Uart::try_send() {
 
 void Uart::transfer() {
   try_send();
-  const std::size_t room = (fifo_enabled_ ? kFifoSize : 1) - std::min(rx_.size(), kFifoSize);
+  // A FIFO switched off while it holds bytes takes nothing in until they have been read.
+  const std::size_t capacity = fifo_enabled_ ? kFifoSize : 1;
+  const std::size_t room = rx_.size() < capacity ? capacity - rx_.size() : 0;
   if (room > 0 && line_.available() > 0) {
     std::array<std::uint8_t, kFifoSize> buf{};
     const std::size_t n = line_.read(std::span<std::uint8_t>(buf.data(), room));

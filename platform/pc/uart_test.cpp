@@ -100,6 +100,19 @@ TEST_F(UartTest, FifoHoldsSixteenAndReportsTimeoutBelowTrigger) {
   EXPECT_EQ(in(kInterruptId), kIirFifos | kIirTimeout);
 }
 
+TEST_F(UartTest, FifoSwitchedOffWhileFullTakesNothingInUntilRead) {
+  out(kFifoControl, 0xC1);
+  line.feed(std::string(Uart::kFifoSize, 'x'));
+  machine->service_interrupts();
+  out(kFifoControl, 0x00);  // as a port being closed does, with bytes still held
+  line.feed(std::string(4096, 'y'));
+  machine->service_interrupts();
+  EXPECT_EQ(machine->serial.com(0)->received_waiting(), Uart::kFifoSize);
+  for (std::size_t i = 0; i < Uart::kFifoSize; ++i) EXPECT_EQ(in(kData), 'x');
+  EXPECT_EQ(in(kData), 'y');  // then one byte at a time again
+  EXPECT_EQ(machine->serial.com(0)->received_waiting(), 1u);
+}
+
 TEST_F(UartTest, An8250IgnoresFifoControl) {
   host::FakeLine old;
   machine->serial.wire(1, old, 0x2F8, 3, UartKind::k8250);
