@@ -1,5 +1,6 @@
 #include "support/calendar.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace support {
@@ -94,9 +95,45 @@ std::int16_t picture_field(std::string_view picture, std::string_view text, char
 std::int32_t date_value(std::string_view picture, std::string_view text, const Today& today) {
   picture = picture.substr(0, picture.size() < 20 ? picture.size() : 20);
   text = text.substr(0, text.size() < 20 ? text.size() : 20);
-  const int month = picture_field(picture, text, 'm', -1, today.month);
-  const int day = picture_field(picture, text, 'd', -1, 1);
-  const int year = picture_field(picture, text, 'y', -1, today.year);
+  // picture_field for the three letters in one pass over the picture (a log scan reads a date
+  // for every line): each letter's first run of places holds its number.
+  if (text.size() != picture.size()) return day_number(1, today.month, today.year);
+  struct Reading {
+    char letter;
+    bool started = false;  // the letter's first run has begun
+    bool ended = false;    // ... and is over; later runs do not count
+    bool any = false;      // a digit was read
+    bool bad = false;      // a character other than a digit or a blank, or too many digits
+    std::int32_t value = 0;
+  };
+  std::array<Reading, 3> r{{{'M'}, {'D'}, {'Y'}}};
+  for (std::size_t at = 0; at < picture.size(); ++at) {
+    const char p = ascii_upper(picture[at]);
+    for (Reading& f : r) {
+      if (f.letter != p) {
+        if (f.started) f.ended = true;
+        continue;
+      }
+      if (f.ended) continue;
+      f.started = true;
+      const char c = text[at];
+      if (c == ' ' || f.bad) continue;
+      if (c < '0' || c > '9') {
+        f.bad = true;
+        continue;
+      }
+      f.value = f.value * 10 + (c - '0');
+      if (f.value > INT16_MAX) f.bad = true;  // more digits than a 16-bit field holds
+      f.any = true;
+    }
+  }
+  const auto number = [](const Reading& f, int fallback) {
+    if (!f.started) return fallback;
+    return f.bad || !f.any ? -1 : static_cast<int>(f.value);
+  };
+  const int month = number(r[0], today.month);
+  const int day = number(r[1], 1);
+  const int year = number(r[2], today.year);
   return valid_date(day, month, year) ? day_number(day, month, year) : kNoDate;
 }
 

@@ -126,6 +126,41 @@ TEST(DateValue, DefaultsAndInvalidDates) {
   EXPECT_EQ(date_value("dd.mm.yy", "15.01.92", today), day_number(15, 1, 1992));
 }
 
+// date_value reads all three numbers in one pass; each must be the number picture_field reads.
+TEST(DateValue, ReadsEachNumberAsPictureFieldDoes) {
+  const Today today{1994, 3};
+  struct Case {
+    std::string_view picture, text;
+  } cases[] = {
+      {"mm-dd-yyyy", "01-15-1992"},
+      {"MM-DD-YYYY", "12-31-1999"},
+      {"Mm-dD-yYyY", "02-29-1992"},
+      {"mm-dd-yyyy", "02-29-1900"},
+      {"mm-dd-yyyy", " 1- 5-1992"},
+      {"mm-dd-yyyy", "  -15-1992"},
+      {"mm-dd-yyyy", "01-15-1,92"},
+      {"mmddmm", "011299"},
+      {"yymmddyy", "92011599"},
+      {"dd/mm", "31/12"},
+      {"yyyyyy", "001992"},
+      {"yyyyyy", "099999"},
+      {"mm-dd-yy", "01-15-92"},
+      {"mm-dd-yyyy", "01-15-92"},
+      {"xx-dd", "ab-15"},
+      {"", ""},
+      {"m", "9"},
+      {"d m y", "1 2 3"},
+  };
+  for (const auto& c : cases) {
+    const int month = picture_field(c.picture, c.text, 'm', -1, today.month);
+    const int day = picture_field(c.picture, c.text, 'd', -1, 1);
+    const int year = picture_field(c.picture, c.text, 'y', -1, today.year);
+    const std::int32_t expected =
+        valid_date(day, month, year) ? day_number(day, month, year) : kNoDate;
+    EXPECT_EQ(date_value(c.picture, c.text, today), expected) << c.picture << " " << c.text;
+  }
+}
+
 TEST(DateValue, PictureAndTextAreCutTo20) {
   const Today today{1994, 3};
   // Lengths 25 and 22 differ, but both are cut to 20 characters first.

@@ -15,21 +15,34 @@ bool is_delimiter(char c, std::string_view delimiters) {
   return false;
 }
 
+// The field walk for any set of delimiters; is_delim tells a delimiter from a field character.
+template <typename IsDelimiter>
+std::string_view nth_field(int n, std::string_view text, IsDelimiter is_delim) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (int seen = 0;;) {
+    while (p != end && is_delim(*p)) ++p;
+    if (p == end) return {};
+    const char* const start = p;
+    while (p != end && !is_delim(*p)) ++p;
+    if (++seen == n) return {start, static_cast<std::size_t>(p - start)};
+  }
+}
+
 }  // namespace
 
-Str255 get_field(int n, std::string_view text, std::string_view delimiters) {
-  Str255 result;
-  if (n <= 0) return result;
-  int seen = 0;
-  std::size_t j = 0;
-  while (j < text.size() && seen != n) {
-    while (j < text.size() && is_delimiter(text[j], delimiters)) ++j;
-    if (j < text.size()) ++seen;
-    const std::size_t start = j;
-    while (j < text.size() && !is_delimiter(text[j], delimiters)) ++j;
-    if (seen == n) result.assign(text.substr(start, j - start));
+std::string_view field_view(int n, std::string_view text, std::string_view delimiters) {
+  if (n <= 0) return {};
+  // The log's own case, one delimiter, gets a comparison the compiler can keep in a register.
+  if (delimiters.size() == 1) {
+    const char d = delimiters[0];
+    return nth_field(n, text, [d](char c) { return c == d; });
   }
-  return result;
+  return nth_field(n, text, [delimiters](char c) { return is_delimiter(c, delimiters); });
+}
+
+Str255 get_field(int n, std::string_view text, std::string_view delimiters) {
+  return Str255(field_view(n, text, delimiters));
 }
 
 int find_text(std::string_view needle, std::string_view text) {
@@ -45,7 +58,10 @@ int char_pos(char c, std::string_view text) {
 }
 
 bool has_wildcards(std::string_view text) {
-  return text.substr(0, 128).find_first_of("?*") != std::string_view::npos;
+  for (const char c : text.substr(0, 128)) {
+    if (c == '?' || c == '*') return true;
+  }
+  return false;
 }
 
 }  // namespace support

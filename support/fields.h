@@ -11,6 +11,9 @@ namespace support {
 // count as one, nothing is trimmed; n = 0 or a missing field gives an empty text.
 Str255 get_field(int n, std::string_view text, std::string_view delimiters);
 
+// get_field without the copy or the cut to 255: a view of field n inside text.
+std::string_view field_view(int n, std::string_view text, std::string_view delimiters);
+
 // Position of the first exact occurrence of needle in text; 0 when absent or text is empty; an
 // empty needle is found at 1.
 int find_text(std::string_view needle, std::string_view text);

@@ -27,6 +27,7 @@ TEST(GetField, RunsOfDelimitersCountAsOneAndNothingIsTrimmed) {
   for (const auto& c : cases) {
     EXPECT_EQ(get_field(c.n, c.text, c.delimiters).view(), c.expected)
         << c.n << " of [" << c.text << "]";
+    EXPECT_EQ(field_view(c.n, c.text, c.delimiters), c.expected) << c.n << " of [" << c.text << "]";
   }
 }
 
@@ -34,6 +35,7 @@ TEST(GetField, LongFieldIsCutTo255) {
   const std::string text = "x," + std::string(300, 'a') + ",y";
   EXPECT_EQ(get_field(2, text, ",").view(), std::string(255, 'a'));
   EXPECT_EQ(get_field(3, text, ",").view(), "y");
+  EXPECT_EQ(field_view(2, text, ","), std::string(300, 'a'));  // a view is not cut
 }
 
 TEST(GetField, DelimitersAreComparedAsBytes) {

@@ -2,6 +2,8 @@
 //
 // Every text of the system has a stated maximum length; assigning or appending more cuts the value
 // to its first N bytes, so the "cut to N" rules hold by construction and nothing is allocated.
+// Only the first size() bytes are ever set or read: texts are made for every log line a scan
+// reads, so making one costs its length, not its capacity.
 #pragma once
 
 #include <algorithm>
@@ -21,7 +23,13 @@ class PStr {
  public:
   static constexpr std::size_t kMax = N;
 
-  constexpr PStr() = default;
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): the bytes past size() are never read.
+  PStr() {}
+  PStr(const PStr& other) { assign(other.view()); }
+  PStr& operator=(const PStr& other) {
+    if (this != &other) assign(other.view());
+    return *this;
+  }
   PStr(std::string_view s) { assign(s); }  // NOLINT(google-explicit-constructor): texts convert.
   PStr(const char* s) { assign(std::string_view(s)); }  // NOLINT(google-explicit-constructor)
   template <std::size_t M>
@@ -102,7 +110,7 @@ class PStr {
   }
 
  private:
-  std::array<char, N> data_{};
+  std::array<char, N> data_;
   std::uint16_t len_ = 0;
 };
 
