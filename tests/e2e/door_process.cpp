@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,7 +101,7 @@ void Board::append(std::string_view name, std::string_view bytes) const {
 }
 
 Door::Door(const Board& board, DoorOptions options)
-    : deadline_(std::chrono::steady_clock::now() + kSessionBound) {
+    : deadline_(std::chrono::steady_clock::now() + options.bound) {
   std::vector<std::string> args{TALLYSCOPE_BIN};
   if (options.default_args) {
     args.emplace_back("C:\\PCB\\TALLY.CNF");
@@ -119,8 +120,9 @@ Door::Door(const Board& board, DoorOptions options)
   if (options.local) {
     env.emplace_back("TALLYSCOPE_CONSOLE=stream");
   } else {
-    env.emplace_back("TALLYSCOPE_COM1=fd:3");
-    env.emplace_back("TALLYSCOPE_CONSOLE=none");
+    env.push_back("TALLYSCOPE_COM1=" + options.line);
+    env.emplace_back(options.local_screen ? "TALLYSCOPE_CONSOLE=stream"
+                                          : "TALLYSCOPE_CONSOLE=none");
   }
   for (const auto& [name, value] : options.env) env.push_back(name + "=" + value);
 
@@ -130,26 +132,48 @@ Door::Door(const Board& board, DoorOptions options)
   int err[2] = {-1, -1};
   if (options.local) {
     if (pipe(in) != 0 || pipe(out) != 0) return;
-  } else if (socketpair(AF_UNIX, SOCK_STREAM, 0, line) != 0) {
+  } else if (options.line.rfind("fd:3", 0) == 0 &&
+             socketpair(AF_UNIX, SOCK_STREAM, 0, line) != 0) {
+    return;
+  } else if (options.local_screen && (pipe(in) != 0 || pipe(out) != 0)) {
     return;
   }
   if (pipe(err) != 0) return;
+  if (line[1] >= 0 && options.line_send_buffer > 0) {
+    setsockopt(line[1], SOL_SOCKET, SO_SNDBUF, &options.line_send_buffer,
+               sizeof options.line_send_buffer);
+  }
 
-  const std::string node = board.node();
+  const std::string node = options.work_dir.empty() ? board.node() : options.work_dir;
   pid_ = fork();
   if (pid_ == 0) {
     if (options.local) {
       dup2(in[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
+    } else if (options.local_screen) {
+      dup2(in[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      dup2(line[1], 3);
     } else {
       const int null = open("/dev/null", O_RDWR);
       dup2(null, STDIN_FILENO);
       dup2(null, STDOUT_FILENO);
-      dup2(line[1], 3);
+      if (line[1] >= 0) {
+        dup2(line[1], 3);
+      } else {
+        close(3);
+      }
     }
     dup2(err[1], STDERR_FILENO);
     for (int fd = 4; fd < 256; ++fd) close(fd);
     if (chdir(node.c_str()) != 0) _exit(126);
+    if (options.file_size_limit >= 0) {
+      // A write past the limit then fails with EFBIG instead of ending the process.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                         static_cast<rlim_t>(options.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     std::vector<char*> a;
     for (const std::string& s : args) a.push_back(const_cast<char*>(s.c_str()));
     a.push_back(nullptr);
@@ -167,10 +191,17 @@ Door::Door(const Board& board, DoorOptions options)
   } else {
     close(line[1]);
     keys_fd_ = io_fd_ = line[0];
+    if (options.local_screen) {
+      close(in[0]);
+      close(out[1]);
+      local_keys_fd_ = in[1];
+      screen_fd_ = out[0];
+      fcntl(screen_fd_, F_SETFL, fcntl(screen_fd_, F_GETFL) | O_NONBLOCK);
+    }
   }
   close(err[1]);
   error_fd_ = err[0];
-  fcntl(io_fd_, F_SETFL, fcntl(io_fd_, F_GETFL) | O_NONBLOCK);
+  if (io_fd_ >= 0) fcntl(io_fd_, F_SETFL, fcntl(io_fd_, F_GETFL) | O_NONBLOCK);
   fcntl(error_fd_, F_SETFL, fcntl(error_fd_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -179,6 +210,8 @@ Door::~Door() {
   if (keys_fd_ >= 0 && keys_fd_ != io_fd_) close(keys_fd_);
   if (io_fd_ >= 0) close(io_fd_);
   if (error_fd_ >= 0) close(error_fd_);
+  if (local_keys_fd_ >= 0) close(local_keys_fd_);
+  if (screen_fd_ >= 0) close(screen_fd_);
 }
 
 void Door::kill_now() {
@@ -191,14 +224,16 @@ void Door::kill_now() {
 }
 
 bool Door::read_some(int timeout_ms) {
+  read_screen(0);  // a local screen nobody reads would fill its pipe and stop the door
   if (eof_ || io_fd_ < 0) return false;
   pollfd p{io_fd_, POLLIN, 0};
   const int r = poll(&p, 1, timeout_ms);
   if (r <= 0) return r == 0 || errno == EINTR;
-  char buf[4096];
+  char buf[65536];
   const ssize_t n = read(io_fd_, buf, sizeof buf);
   if (n > 0) {
     raw_.append(buf, static_cast<std::size_t>(n));
+    seen_from_ = strip_sequences(raw_, seen_from_, seen_);
     return true;
   }
   if (n == 0 || (errno != EAGAIN && errno != EINTR)) eof_ = true;
@@ -211,7 +246,7 @@ bool Door::expect(std::string_view text) {
 
 int Door::expect_any(std::initializer_list<std::string_view> texts) {
   for (;;) {
-    const std::string seen = plain();
+    const std::string& seen = seen_;
     int best = -1;
     std::size_t best_at = std::string::npos;
     std::size_t best_end = 0;
@@ -252,6 +287,44 @@ void Door::send(std::string_view keys) {
   }
 }
 
+std::size_t Door::feed(std::string_view bytes) {
+  std::size_t sent = 0;
+  // Only the caller's socket: a write to it never raises SIGPIPE in the test.
+  if (keys_fd_ < 0 || keys_fd_ != io_fd_) return 0;
+  while (sent < bytes.size() && !eof_) {
+    if (std::chrono::steady_clock::now() >= deadline_) {
+      kill_now();
+      break;
+    }
+    pollfd p{keys_fd_, POLLIN | POLLOUT, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) read_some(0);
+    if ((p.revents & POLLOUT) == 0) continue;
+    const ssize_t n = ::send(keys_fd_, bytes.data() + sent, bytes.size() - sent,
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      break;  // the door has closed its end
+    }
+  }
+  return sent;
+}
+
+bool Door::quiet_for(int quiet_ms, int at_most_ms) {
+  const auto start = std::chrono::steady_clock::now();
+  auto last = start;
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (eof_) return false;
+    if (now - last >= std::chrono::milliseconds(quiet_ms)) return true;
+    if (now - start >= std::chrono::milliseconds(at_most_ms) || now >= deadline_) return false;
+    const std::size_t before = raw_.size();
+    read_some(10);
+    if (raw_.size() != before) last = std::chrono::steady_clock::now();
+  }
+}
+
 void Door::hang_up() {
   if (keys_fd_ < 0) return;
   if (keys_fd_ == io_fd_) {
@@ -282,6 +355,93 @@ int Door::wait_exit() {
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
+void Door::close_line() {
+  if (io_fd_ < 0 || keys_fd_ != io_fd_) return;
+  close(io_fd_);
+  io_fd_ = keys_fd_ = -1;
+  eof_ = true;
+}
+
+void Door::signal(int sig) {
+  if (pid_ > 0 && !exited_) kill(pid_, sig);
+}
+
+int Door::wait_exit_as_host() {
+  return wait_exit_bounded(std::chrono::seconds(10), std::chrono::seconds(5));
+}
+
+int Door::wait_exit_within(std::chrono::milliseconds bound) {
+  return wait_exit_bounded(bound, bound);
+}
+
+int Door::wait_exit_bounded(std::chrono::milliseconds bound, std::chrono::milliseconds term_after) {
+  const auto start = std::chrono::steady_clock::now();
+  bool termed = false;
+  while (!exited_ && pid_ > 0) {
+    const pid_t r = waitpid(pid_, &status_, WNOHANG);
+    if (r == pid_) {
+      exited_ = true;
+      break;
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= bound || std::chrono::steady_clock::now() >= deadline_) {
+      kill_now();
+      return -1;
+    }
+    if (!termed && waited >= term_after) {
+      kill(pid_, SIGTERM);
+      termed = true;
+    }
+    if (!read_some(20)) poll(nullptr, 0, 20);
+  }
+  return wait_exit();
+}
+
+void Door::read_screen(int timeout_ms) {
+  if (screen_fd_ < 0 || screen_eof_) return;
+  if (timeout_ms > 0) {
+    pollfd p{screen_fd_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return;
+  }
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(screen_fd_, buf, sizeof buf);
+    if (n > 0) {
+      screen_.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) screen_eof_ = true;
+    return;
+  }
+}
+
+const std::string& Door::local_screen() {
+  read_screen(0);
+  return screen_;
+}
+
+bool Door::expect_local(std::string_view text) {
+  for (;;) {
+    const std::size_t at = screen_.find(text, screen_mark_);
+    if (at != std::string::npos) {
+      screen_mark_ = at + text.size();
+      return true;
+    }
+    if (screen_eof_ || screen_fd_ < 0) return false;
+    if (std::chrono::steady_clock::now() >= deadline_) {
+      kill_now();
+      return false;
+    }
+    read_screen(50);
+    read_some(0);
+  }
+}
+
+void Door::end_local_keyboard() {
+  if (local_keys_fd_ >= 0) close(local_keys_fd_);
+  local_keys_fd_ = -1;
+}
+
 std::string Door::plain() const {
   return without_sequences(raw_);
 }
@@ -294,6 +454,24 @@ const std::string& Door::errors() {
     errors_.append(buf, static_cast<std::size_t>(n));
   }
   return errors_;
+}
+
+std::size_t strip_sequences(std::string_view raw, std::size_t from, std::string& out) {
+  std::size_t i = from;
+  while (i < raw.size()) {
+    if (raw[i] == '\x1b') {
+      if (i + 1 >= raw.size()) break;  // the rest of it has not come yet
+      if (raw[i + 1] == '[') {
+        std::size_t end = i + 2;
+        while (end < raw.size() && !(raw[end] >= '@' && raw[end] <= '~')) ++end;
+        if (end >= raw.size()) break;
+        i = end + 1;
+        continue;
+      }
+    }
+    out += raw[i++];
+  }
+  return i;
 }
 
 std::string without_sequences(std::string_view raw) {

@@ -45,6 +45,23 @@ struct DoorOptions {
   std::vector<std::pair<std::string, std::string>> env;  // more variables (PCBDOOR ...)
   std::vector<std::string> args;  // replaces the usual CONFIG_FILE SYSTEM_DIR [LOCAL]
   bool default_args = true;
+  // The door's working directory; empty: the board's node directory.
+  std::string work_dir;
+  // A limit on the size of the files the door writes (the host's RLIMIT_FSIZE, with SIGXFSZ
+  // ignored, so a write past it fails as on a full disk); negative: none.
+  long long file_size_limit = -1;
+  // A remote session whose sysop has the stream console: what the local screen shows is kept
+  // (local_screen()), and the local keyboard stays open until end_local_keyboard().
+  bool local_screen = false;
+  // How long the session may take at most.
+  std::chrono::seconds bound = kSessionBound;
+  // The door's TALLYSCOPE_COM1 in a remote session. A value that begins with "fd:3" (options may
+  // follow, as in "fd:3,telnet") puts the caller on the socketpair; any other line (a listen:
+  // line the test connects to itself) leaves the Door without a caller end.
+  std::string line = "fd:3";
+  // When above 0: the send buffer of the door's end of the socketpair, so that output the caller
+  // does not read backs up into the door after a few kilobytes.
+  int line_send_buffer = 0;
 };
 
 class Door {
@@ -64,10 +81,34 @@ class Door {
   void settle();
   // Sends keys as the caller (or the sysop at the local keyboard) types them.
   void send(std::string_view keys);
+  // Sends many bytes as the caller, taking in what the door sends meanwhile so that neither side
+  // waits for the other; stops early when the door has gone or at the time bound. The number of
+  // bytes the door's line took.
+  std::size_t feed(std::string_view bytes);
+  // Takes in output until none has come for quiet_ms; false when it still flowed after
+  // at_most_ms or when the output ended.
+  bool quiet_for(int quiet_ms, int at_most_ms);
   // Closes the caller's side (a dropped line) or the sysop's keyboard.
   void hang_up();
   // The exit code; -1 when the door had to be killed at the time bound.
   int wait_exit();
+
+  // Closes the caller's end of the line altogether, as a caller whose connection is gone: the
+  // door reads the end and its writes fail. What the door sent before is still in raw().
+  void close_line();
+  // Sends the door a signal, as a host does (SIGHUP when it has hung up on the caller).
+  void signal(int sig);
+  // Waits for the exit as a host does once it has hung up: SIGTERM after 5 s, SIGKILL after
+  // 10 s. The exit code; -1 when the door had to be killed.
+  int wait_exit_as_host();
+  // Waits for the exit for at most bound, then kills the door. The exit code; -1 when killed.
+  int wait_exit_within(std::chrono::milliseconds bound);
+  // What the sysop's local screen showed (local_screen sessions), as bytes.
+  const std::string& local_screen();
+  // Waits until text has appeared on the local screen; false at the time bound or its end.
+  bool expect_local(std::string_view text);
+  // The sysop's keyboard ends (the stream console's input is closed).
+  void end_local_keyboard();
 
   // Everything the caller saw, as bytes and with the colour and screen sequences left out.
   const std::string& raw() const { return raw_; }
@@ -87,9 +128,22 @@ class Door {
   bool exited_ = false;
   std::chrono::steady_clock::time_point deadline_;
   std::string raw_;
+  std::string seen_;           // raw_ without sequences, as far as its sequences are complete
+  std::size_t seen_from_ = 0;  // where in raw_ seen_ goes on
   std::string errors_;
-  std::size_t mark_ = 0;  // expect looks in plain() from here
+  std::size_t mark_ = 0;    // expect looks in plain() from here
+  int screen_fd_ = -1;      // the local screen (local_screen sessions)
+  int local_keys_fd_ = -1;  // the local keyboard (local_screen sessions)
+  bool screen_eof_ = false;
+  std::string screen_;
+  std::size_t screen_mark_ = 0;
+  void read_screen(int timeout_ms);
+  int wait_exit_bounded(std::chrono::milliseconds bound, std::chrono::milliseconds term_after);
 };
+
+// Appends raw from `from` on to out with the complete ANSI escape sequences left out; gives
+// where it stopped: at the end, or at a sequence whose end has not come yet.
+std::size_t strip_sequences(std::string_view raw, std::size_t from, std::string& out);
 
 // Text with the ANSI escape sequences (ESC [ parameters letter) removed.
 std::string without_sequences(std::string_view raw);
