@@ -1,0 +1,141 @@
+// The caller's flow keys in the middle of a long listing: Ctrl-S holds the output until the next
+// byte, which is swallowed; Ctrl-K throws the queued output away and ends the listing. The
+// interrupt driver acts on both as they arrive; the BIOS driver takes them as ordinary keys, which
+// the next prompt then sees.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door_process.h"
+#include "remote_session.h"
+
+namespace e2e {
+namespace {
+
+constexpr std::string_view kEnterPause = "Press (Enter) to continue:";
+constexpr char kCtrlS = '\x13';
+constexpr char kCtrlK = '\x0b';
+
+// The caller's activity list running non-stop, with the caller about to stop reading: a log big
+// enough that the list is far longer than what the line can hold while the caller reads nothing.
+struct FlowingList {
+  explicit FlowingList(const SerialBackEnd& driver)
+      : rb(driver, {"--lines", "8000"}), door(rb.board, flow_options()) {}
+
+  static DoorOptions flow_options() {
+    DoorOptions o;
+    o.line_send_buffer = 4096;
+    return o;
+  }
+
+  // Starts the list and reads its first lines; false when the door did not get there.
+  bool start() {
+    if (!rb.board.ok() || !at_prompt(door)) return false;
+    door.send("Y");
+    if (!door.expect("Number of hits: ") || !door.expect("\r\n")) return false;
+    const std::string seen = door.plain();
+    hits = std::stoi(seen.substr(seen.rfind("Number of hits: ") + 16));
+    if (!at_prompt(door)) return false;
+    door.send("S");
+    if (!door.expect("FUN User Name")) return false;
+    list_from = door.plain().rfind("FUN User Name");
+    if (!door.expect("More:") || !door.expect("non-stop? ")) return false;
+    door.settle();
+    door.send("ns\r");
+    return door.expect(kCallerName);
+  }
+
+  // Lines of the list the caller has received so far.
+  int lines_seen() const {
+    const std::string seen = door.plain();
+    return count_of(std::string_view(seen).substr(list_from), kCallerName);
+  }
+
+  RemoteBoard rb;
+  Door door;
+  int hits = 0;
+  std::size_t list_from = 0;
+};
+
+class RemoteFlow : public testing::TestWithParam<SerialBackEnd> {};
+
+TEST_P(RemoteFlow, CtrlSHoldsTheOutputUntilTheNextByteWhichIsSwallowed) {
+  const SerialBackEnd driver = GetParam();
+  struct Case {
+    std::string_view next;  // what the caller sends after the Ctrl-S
+  };
+  for (const Case& c : {Case{"x"}, Case{"\x13"}}) {
+    SCOPED_TRACE(testing::Message() << "byte after Ctrl-S: " << int(c.next[0]));
+    FlowingList list(driver);
+    ASSERT_TRUE(list.start()) << list.door.plain();
+    ASSERT_GT(list.hits, 1000);
+    list.door.send(std::string(1, kCtrlS));
+    if (driver.interrupt) {
+      // What was already on its way still arrives; then nothing until the caller sends again.
+      ASSERT_TRUE(list.door.quiet_for(750, 20000));
+      EXPECT_EQ(list.door.plain().find(kEnterPause, list.list_from), std::string::npos);
+      EXPECT_LT(list.lines_seen(), list.hits);
+      list.door.send(c.next);
+    }
+    ASSERT_TRUE(list.door.expect(kEnterPause));
+    EXPECT_EQ(list.lines_seen(), list.hits);  // the held output was kept, not lost
+    if (!driver.interrupt) list.door.send(c.next);
+    list.door.settle();
+    const std::string seen = list.door.plain();
+    const std::string after_pause = seen.substr(seen.rfind(kEnterPause) + kEnterPause.size());
+    if (driver.interrupt) {
+      // Neither the stop byte nor the byte that released the output reached the prompt.
+      EXPECT_EQ(after_pause.find_first_of("x\x18"), std::string::npos) << after_pause;
+    } else {
+      // The BIOS driver keeps them: the prompt refuses the control key and echoes the letter.
+      const std::string refused = "\x18\x18\x18\b\b\b   \b\b\b";
+      std::string want = refused;
+      want += c.next == "x" ? "x" : refused;
+      EXPECT_NE(after_pause.find(want), std::string::npos) << after_pause;
+    }
+    list.door.send("\r");
+    ASSERT_TRUE(list.door.expect("Number of hits: "));  // back in the hit menu
+    ASSERT_TRUE(at_prompt(list.door));
+    list.door.send("Q");
+    ASSERT_TRUE(at_prompt(list.door));
+    list.door.send("E");
+    EXPECT_EQ(list.door.wait_exit(), 0) << list.door.errors();
+  }
+}
+
+TEST_P(RemoteFlow, CtrlKEndsTheListingAndTheNextPromptIsDrawnAfterIt) {
+  const SerialBackEnd driver = GetParam();
+  FlowingList list(driver);
+  ASSERT_TRUE(list.start()) << list.door.plain();
+  list.door.send(std::string(1, kCtrlK));
+  if (driver.interrupt) {
+    // The queued lines were dropped at once and no further line of the list was sent.
+    ASSERT_TRUE(list.door.expect("^K"));
+    const std::size_t mark = list.door.plain().size();
+    ASSERT_TRUE(list.door.expect(kEnterPause));
+    EXPECT_LT(list.lines_seen(), list.hits);
+    EXPECT_EQ(list.door.plain().find(kCallerName, mark), std::string::npos);
+  } else {
+    // An ordinary byte to the BIOS driver: the list runs to its end, and the pause that reads
+    // the Ctrl-K shows "^K" and draws itself again.
+    ASSERT_TRUE(list.door.expect(kEnterPause));
+    EXPECT_EQ(list.lines_seen(), list.hits);
+    ASSERT_TRUE(list.door.expect("^K"));
+    ASSERT_TRUE(list.door.expect(kEnterPause));
+  }
+  EXPECT_EQ(count_of(std::string_view(list.door.plain()).substr(list.list_from), "^K"), 1);
+  list.door.settle();
+  list.door.send("\r");
+  ASSERT_TRUE(list.door.expect("Number of hits: "));
+  ASSERT_TRUE(list.door.expect("[Q]uit."));
+  ASSERT_TRUE(at_prompt(list.door));
+  list.door.send("Q");
+  ASSERT_TRUE(at_prompt(list.door));
+  list.door.send("E");
+  EXPECT_EQ(list.door.wait_exit(), 0) << list.door.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, RemoteFlow, testing::ValuesIn(kBackEnds), back_end_name);
+
+}  // namespace
+}  // namespace e2e
