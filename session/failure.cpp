@@ -11,6 +11,7 @@
 #include "comm/serial.h"
 #include "console/macros.h"
 #include "console/output.h"
+#include "session/file_access.h"
 #include "session/session.h"
 #include "session/session_end_steps.h"
 #include "session/startup.h"
@@ -28,15 +29,22 @@ namespace {
 constexpr std::string_view kSixSpaces = "      ";
 
 // Appends lines to a text file that is opened and closed for each record; a file that cannot be
-// opened is skipped, and a write that fails closes it and goes on.
+// opened is skipped, and a write that fails closes it and goes on. A disk that fills part-way
+// through the record gets the part that was written cut off again: the caller log is read as
+// fixed lines, and a broken one would shift every line another node writes after it.
 void append_lines(Session& s, std::string_view path, std::string_view first,
                   std::string_view second, bool has_second) {
   if (path.empty()) return;
   support::TextFile f;
   support::assign_text_file(s, f, path);
   if (support::open_text_append(s, f) != 0) return;
+  const std::int32_t start = handle_seek(s, f.handle, 0, kSeekCurrent) ? handle_position(s) : -1;
   support::text_write_line(s, f, first);
   if (has_second) support::text_write_line(s, f, second);
+  support::text_flush(s, f);
+  if (f.write_failed && start >= 0 && handle_seek(s, f.handle, start, kSeekStart)) {
+    handle_write(s, f.handle, "", 0);  // a write of no bytes ends the file there
+  }
   support::text_close(s, f);
 }
 

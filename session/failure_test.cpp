@@ -67,6 +67,19 @@ TEST(CallerLog, AnUnwritableLogIsSkippedSilently) {
   EXPECT_FALSE(r.ended);
 }
 
+TEST(CallerLog, ALineTheDiskCouldTakeOnlyPartOfIsCutOffAgain) {
+  BoardSession t(true);
+  const std::string earlier = std::string(62, 'a') + "\r\n";
+  t.host.write_file("CALLER", earlier);
+  with_log(t);
+  t.files->fail(host::FileFault::cut(host::FileOp::kWrite, "CALLER", 30));
+  auto r = t.run([&] { log_line(*t, "lost"); });
+  EXPECT_FALSE(r.ended);
+  EXPECT_EQ(t.file("CALLER"), earlier);
+  log_line(*t, "next");  // the disk has room again: the next line starts where a line belongs
+  EXPECT_EQ(t.file("CALLER"), earlier + "next" + std::string(58, ' ') + "\r\n");
+}
+
 TEST(PrinterEcho, APrinterThatTimesOutIsSwitchedOffForTheSession) {
   BoardSession t;
   with_log(t);
