@@ -1,5 +1,7 @@
 // The checked level: files the session cannot do without. Each failure ends the program through
 // fatal_error with a message that names the file and the numbers involved.
+#include <vector>
+
 #include "platform/pc/dos.h"
 #include "session/failure.h"
 #include "session/file_access.h"
@@ -129,8 +131,21 @@ void write_record(Session& s, std::string_view name, std::uint16_t index, const 
   std::uint32_t offset = static_cast<std::uint32_t>(index) * size;
   bool locked = false;
   if (!lock_record(s, handle, offset, size, "WRITE", locked)) write_failure(s, handle, size, -1);
+  // Other nodes read the file by whole records: a write the disk takes only part of is undone
+  // before the failure ends the door (the old bytes go back; a record being added is cut off).
+  std::vector<std::uint8_t> old(index < records ? size : 0);
+  bool have_old = old.empty();
+  if (!old.empty() && handle_seek_record(s, handle, index, size, kSeekStart)) {
+    have_old = handle_read(s, handle, old.data(), size) == static_cast<int>(size);
+  }
   handle_seek_record(s, handle, index, size, kSeekStart);
-  checked_write(s, handle, buffer, size);
+  int wrote = handle_write(s, handle, buffer, size);
+  if (s.files.short_write) {
+    if (wrote > 0 && have_old && handle_seek_record(s, handle, index, size, kSeekStart)) {
+      handle_write(s, handle, old.data(), old.empty() ? 0 : static_cast<std::size_t>(wrote));
+    }
+    write_failure(s, handle, size, wrote);
+  }
   unlock_record(s, handle, offset, size, locked);
   handle_close(s, handle);
 }

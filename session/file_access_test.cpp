@@ -513,6 +513,24 @@ TEST_F(FileAccessTest, ShortWriteEndsInWriteFailure) {
   EXPECT_TRUE(dos_error_lines().empty());  // a full disk is no DOS error
 }
 
+TEST_F(FileAccessTest, ShortWriteLeavesTheReplacedRecordAsItWas) {
+  host.write_file("USERS", users_of(2));
+  faulty.fail(cut(host::FileOp::kWrite, "USERS", 100));
+  const std::string z(kRecord, 'Z');
+  std::string out = fatal_output([&] { write_record(s, "C:\\USERS", 1, z.data(), kRecord); });
+  EXPECT_NE(out.find("Error: WRITE FAILURE, FN=C:\\USERS AX=100 CX=400"), std::string::npos) << out;
+  EXPECT_EQ(host.read_file("USERS"), users_of(2));
+}
+
+TEST_F(FileAccessTest, ShortWriteAddsNoPartOfARecord) {
+  host.write_file("USERS", users_of(2));
+  faulty.fail(cut(host::FileOp::kWrite, "USERS", 100));
+  const std::string z(kRecord, 'Z');
+  std::string out = fatal_output([&] { write_record(s, "C:\\USERS", 2, z.data(), kRecord); });
+  EXPECT_NE(out.find("Error: WRITE FAILURE, FN=C:\\USERS AX=100 CX=400"), std::string::npos) << out;
+  EXPECT_EQ(host.read_file("USERS"), users_of(2));
+}
+
 TEST_F(FileAccessTest, WriteErrorShowsAxAsUnsigned) {
   host.write_file("USERS", users_of(2));
   faulty.fail(fault(host::FileOp::kWrite, "USERS", kErrorAccessDenied));
