@@ -66,8 +66,8 @@ inline int u16_at(const std::string& bytes, std::size_t at) {
   return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8;
 }
 
-// The logoff lines at the end of a caller log of a caller who was dropped: "Minutes Used"
-// indented by six spaces, the date-time-name line "Off Abnormally" and the asterisks.
+// The logoff lines of a caller who was dropped: "Minutes Used" indented by six spaces and the
+// date-time-name line "Off Abnormally" (a line of asterisks follows them).
 struct Logoff {
   bool found = false;
   int minutes_used = -1;
@@ -79,11 +79,11 @@ inline bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Reads the logoff lines from lines[at], at..at+2; name is the caller's name as logged.
+// Reads the logoff lines from lines[at] and lines[at + 1]; name is the caller's name as logged.
 inline Logoff logoff_at(const std::vector<std::string>& lines, std::size_t at,
                         std::string_view name) {
   Logoff out;
-  if (at + 3 > lines.size()) {
+  if (at + 2 > lines.size()) {
     ADD_FAILURE() << "no logoff lines at line " << at << " of " << lines.size();
     return out;
   }
@@ -107,8 +107,7 @@ inline Logoff logoff_at(const std::vector<std::string>& lines, std::size_t at,
   if (!shape) return out;
   out.date = off.substr(0, 8);
   out.minute = std::stoi(off.substr(10, 2)) * 60 + std::stoi(off.substr(13, 2));
-  EXPECT_EQ(lines[at + 2], kAsterisks);
-  out.found = lines[at + 2] == kAsterisks;
+  out.found = true;
   return out;
 }
 

@@ -163,6 +163,7 @@ TEST_P(CallerGone, DoorEndsWithTheLogoffWorkDone) {
   EXPECT_EQ(trimmed(log[0]), "      Carrier Lost ...");
   const Logoff logoff = logoff_at(log, 1, kCallerName);
   ASSERT_TRUE(logoff.found);
+  EXPECT_EQ(log[3], kAsterisks);
 
   const std::string users = board.read("USERS");
   ASSERT_EQ(users.size(), users_before.size());
