@@ -27,6 +27,10 @@ const HangUpPlace kPlaces[] = {
     {"FlagQuestion", {}, at_flag_question, false},
 };
 
+void PrintTo(const HangUpPlace& p, std::ostream* os) {
+  *os << p.name;
+}
+
 class RemoteHangUp : public testing::TestWithParam<std::tuple<HangUpPlace, SerialBackEnd>> {};
 
 TEST_P(RemoteHangUp, EndsWithTheLogOffWorkDone) {

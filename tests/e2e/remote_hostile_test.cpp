@@ -33,6 +33,10 @@ std::string random_bytes(std::size_t n, std::uint32_t seed) {
   return out;
 }
 
+void PrintTo(const Prompt& p, std::ostream* os) {
+  *os << p.name;
+}
+
 class RemoteHostile : public testing::TestWithParam<std::tuple<Prompt, SerialBackEnd>> {};
 
 TEST_P(RemoteHostile, RandomBytesAtThePromptLeaveTheBoardWhole) {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ inline const std::vector<SerialBackEnd> kBackEnds{kInterruptDriver, kBiosDriver}
 
 inline std::string back_end_name(const testing::TestParamInfo<SerialBackEnd>& info) {
   return info.param.name;
+}
+// Test parameters print as their names (in test listings and failures).
+inline void PrintTo(const SerialBackEnd& driver, std::ostream* os) {
+  *os << driver.name;
 }
 
 inline constexpr std::string_view kCallerName = "JOHN SMITH";  // the sample board's caller
