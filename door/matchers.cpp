@@ -1,5 +1,7 @@
 #include "door/matchers.h"
 
+#include <algorithm>
+
 #include "console/macros.h"
 #include "door/log_line.h"
 #include "door/wildcard.h"
@@ -21,7 +23,8 @@ void end_when_over(session::Session& s) {
 // Unreadable dates give -1: an unreadable cut-off lets every line pass, a readable one stops
 // lines whose own date cannot be read.
 bool dated_after_cutoff(session::Session& s, std::string_view line) {
-  s.hit.set(kHitDate, log_field(line, kLogDate, kHitDate.width));
+  s.hit.set(kHitDate,
+            support::field_view(kLogDate, line, kLogDelimiters).substr(0, kHitDate.width));
   // No configured cut-off is no cut-off (read as a date, the empty text would be the first day
   // of the current month and hide the whole history).
   if (s.door_config.cutoff_date.empty()) return true;
@@ -38,27 +41,38 @@ bool counted(session::Session& s, bool match) {
 
 bool file_field_matches(std::string_view target, std::string_view field) {
   if (support::has_wildcards(target)) return wildcard_match(target, field);
+  // Upper-casing keeps the length (of the first 80 characters): most names differ in it.
+  if (std::min<std::size_t>(field.size(), 80) != std::min<std::size_t>(target.size(), 80)) {
+    return false;
+  }
   return support::upper_copy(field) == support::upper_copy(target);
 }
 
 bool user_field_matches(std::string_view field, std::string_view record_name, bool sysop_scan) {
+  const support::Str255 trimmed = support::trim_spaces(record_name);
+  const std::size_t length = std::min<std::size_t>(field.size(), 80);
+  // Upper-casing keeps the length (of the first 80 characters): most names differ in it.
+  if (!sysop_scan && length != std::min<std::size_t>(trimmed.size(), 80)) return false;
   const support::PStr<80> name = support::upper_copy(field);
-  if (name == support::upper_copy(support::trim_spaces(record_name))) return true;
+  if (name == support::upper_copy(trimmed)) return true;
   return sysop_scan && (name == "SYSOP" || name == support::upper_copy(record_name));
 }
 
 bool match_file_line(session::Session& s, std::string_view line) {
   end_when_over(s);
   if (!dated_after_cutoff(s, line)) return false;
-  const support::PStr<128> field =
-      support::get_field(kLogFile, support::upper_copy(line), kLogDelimiters);
+  // The name is field 5 of the upper-cased line (its first 80 characters); upper-casing leaves
+  // every comma where it is and makes none, so that is the upper-cased field 5 of the line.
+  const support::PStr<80> field = support::upper_copy(support::field_view(
+      kLogFile, line.substr(0, std::min<std::size_t>(line.size(), 80)), kLogDelimiters));
   return counted(s, file_field_matches(s.door.target_name, field));
 }
 
 bool match_user_line(session::Session& s, std::string_view line) {
   end_when_over(s);
   if (s.sys.user_number() == 1) s.door.sysop_scan = true;
-  const support::Str255 field = support::get_field(kLogName, line, kLogDelimiters);
+  const std::string_view field =
+      support::field_view(kLogName, line, kLogDelimiters).substr(0, support::Str255::kMax);
   return counted(s, user_field_matches(field, s.user.name(), s.door.sysop_scan));
 }
 

@@ -22,10 +22,32 @@ TEST(Matchers, FileFieldWithoutWildcardsIsExactAfterUpperCasing) {
       {"FOO.ZIP", "FOO.ZIP", true},     {"FOO.ZIP", "foo.zip", true},
       {"FOO.ZIP", "FOO.ZIPX", false},   {"FOO.ZIP", "FOO.ZIP ", false},
       {"FOO*.ZIP", "FOOBAR.ZIP", true}, {"*.*", "ANYTHING", true},
-      {"FOO.ZIP", "", false},
+      {"FOO.ZIP", "", false},           {"CAF\x90.ZIP", "caf\x82.zip", true},
+      {"FOO", "FOOO", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(file_field_matches(c.target, c.field), c.match) << c.target << " " << c.field;
+  }
+}
+
+TEST(Matchers, FileNameComesFromTheFirst80CharactersOfTheLine) {
+  struct Case {
+    std::size_t name_length;  // of the user field, which moves the file field along
+    std::string_view target;
+    bool match;
+  };
+  const Case cases[] = {
+      {20, "A.ZIP", true},  {48, "A.ZIP", true},  // the file field ends at character 80
+      {54, "A.ZIP", false},  // ... one further, and the matcher sees only "A.ZI"
+      {54, "A.ZI", true},   {70, "A.ZIP", false},  // past character 80 there is no file field
+  };
+  for (const Case& c : cases) {
+    TestDoor t;
+    t->door_config.cutoff_date = "";
+    t->door.target_name = c.target;
+    const std::string line =
+        "DD ," + std::string(c.name_length, 'N') + ",01-01-1992,10:00,a.zip,Z,1,1";
+    EXPECT_EQ(match_file_line(*t, line), c.match) << c.name_length << " " << c.target;
   }
 }
 

@@ -92,7 +92,33 @@ std::int16_t picture_field(std::string_view picture, std::string_view text, char
   return any ? static_cast<std::int16_t>(value) : error_value;
 }
 
+namespace {
+
+// The digits of text[from, from + count) as picture_field reads them: blanks skipped, -1 for any
+// other character that is not a digit or when no digit is there.
+int digits_at(std::string_view text, std::size_t from, std::size_t count) {
+  int value = 0;
+  bool any = false;
+  for (std::size_t i = from; i < from + count; ++i) {
+    const char c = text[i];
+    if (c == ' ') continue;
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+    any = true;
+  }
+  return any ? value : -1;
+}
+
+}  // namespace
+
 std::int32_t date_value(std::string_view picture, std::string_view text, const Today& today) {
+  // The picture of the transfer log, read for every line of a scan, has its places fixed.
+  if (picture == "mm-dd-yyyy" && text.size() == 10) {
+    const int month = digits_at(text, 0, 2);
+    const int day = digits_at(text, 3, 2);
+    const int year = digits_at(text, 6, 4);
+    return valid_date(day, month, year) ? day_number(day, month, year) : kNoDate;
+  }
   picture = picture.substr(0, picture.size() < 20 ? picture.size() : 20);
   text = text.substr(0, text.size() < 20 ? text.size() : 20);
   // picture_field for the three letters in one pass over the picture (a log scan reads a date
