@@ -52,7 +52,7 @@ void check_carrier(session::Session& s) {
   CommState& c = s.comm;
   if (c.check_carrier_busy) return;
   c.check_carrier_busy = true;
-  if (!s.state.local_mode && !carrier_present(s)) {
+  if (!s.state.local_mode && !line_unwatched(s) && !carrier_present(s)) {
     if (!s.state.session_over && !s.state.logoff_processed) {
       support::delay_ms(s, 1000);
       if (!carrier_present(s) && session_mode_reports(s)) {

@@ -76,6 +76,38 @@ TEST_F(Carrier, AfterLogoffOrTheEndALossIsSilentAndImmediate) {
   EXPECT_EQ(t.take_local().find("Carrier Lost"), std::string::npos);
 }
 
+TEST(CarrierUnwatched, ALineTheDriverCannotSeeIsNoLostCaller) {
+  // A fatal message before the interrupt port is set up, or about a port nothing is wired to,
+  // ends its line with the carrier check; the caller is not reported lost for it.
+  struct Case {
+    const char* what;
+    Backend backend;
+    std::int16_t comm_port;
+    bool open;
+    bool close;
+    bool ends;  // the session is over afterwards
+  };
+  for (const Case c :
+       {Case{"interrupt port not opened yet", Backend::interrupt, 1, false, false, false},
+        Case{"interrupt port closed", Backend::interrupt, 1, true, true, false},
+        Case{"BIOS port without a line", Backend::bios, 2, false, false, false},
+        Case{"no port at all", Backend::interrupt, 0, false, false, true}}) {
+    LineSession t(c.backend);
+    t->config.comm_port = c.comm_port;
+    if (c.open) comm_open(*t);
+    if (c.close) comm_close(*t);
+    t.take_local();
+    const std::int64_t start = t.host.clock.monotonic_ms();
+    check_carrier(*t);
+    EXPECT_EQ(t->state.session_over, c.ends) << c.what;
+    const std::string shown = t.take_local();
+    EXPECT_EQ(shown.find("Carrier Lost") != std::string::npos, c.ends) << c.what;
+    if (!c.ends) {
+      EXPECT_EQ(t.host.clock.monotonic_ms(), start) << c.what;
+    }
+  }
+}
+
 TEST_F(Carrier, LocalModeIsNeverSupervised) {
   t->state.local_mode = true;
   t.line.carrier_on = false;

@@ -89,8 +89,9 @@ void interrupt_entry(void* context) {
     std::snprintf(hex, sizeof hex, "%Xh", static_cast<unsigned>(s.comm.port_base));
     where = std::string(" (I/O address ") + hex + ")";
   }
-  // Nothing more is tried on a port that is not there.
-  s.config.comm_port = 0;
+  // Nothing more is tried on a port that is not there. The port number stays: with none at all
+  // the caller would count as gone, and the error would be reported as a lost carrier.
+  s.comm.port_base = kPortUnset;
   session::fatal_error(s, " " + com + where + " has no line: set TALLYSCOPE_" + com);
 }
 
@@ -185,6 +186,12 @@ bool port_unwired(session::Session& s) {
   return s.machine.serial.uart_at(s.comm.port_base) == nullptr;
 }
 
+bool line_unwatched(session::Session& s) {
+  if (no_port(s)) return false;
+  if (s.state.use_bios_serial) return s.machine.serial.com(s.config.comm_port - 1) == nullptr;
+  return !port_open(s) || !s.comm.handler_saved;
+}
+
 void comm_open(session::Session& s) {
   if (s.state.local_mode) s.config.comm_port = 0;
   select_port(s);
@@ -193,7 +200,7 @@ void comm_open(session::Session& s) {
   if (s.state.use_bios_serial) return;
   if (s.comm.port_irq > 7) {
     const std::string irq = std::to_string(s.comm.port_irq);
-    s.config.comm_port = 0;
+    s.comm.port_base = kPortUnset;  // not set up: nothing is sent, the line is not watched
     session::fatal_error(s, " COMIRQ " + irq + " is not on the first interrupt controller (1-7)");
   }
 

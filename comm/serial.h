@@ -35,6 +35,11 @@ void comm_close(session::Session& s);   // sends what is queued, puts UART and c
 // what to set.
 bool port_unwired(session::Session& s);
 
+// A port is chosen but the driver cannot watch its line: nothing is wired to it, or the interrupt
+// back end has not set it up (before comm_open, after comm_close, or when opening it failed).
+// Such a line says nothing about the caller, so carrier supervision leaves the session alone.
+bool line_unwatched(session::Session& s);
+
 // Sending. comm_send queues (interrupt) or hands to the BIOS a text of at most 255 bytes and sets
 // the stop character to 19. comm_drain returns when the transmit ring is empty, comm_throttle
 // when at most 2400 bytes wait. Neither waits for ever: both end when the carrier is gone, when

@@ -310,7 +310,9 @@ TEST(UnwiredPort, IsAStartUpErrorForBothBackEnds) {
     } catch (const session::ProgramEnd& end) {
       EXPECT_EQ(end.exit_code, 99);
     }
-    EXPECT_NE(t.take_local().find("TALLYSCOPE_COM2"), std::string::npos);
+    const std::string shown = t.take_local();
+    EXPECT_NE(shown.find("TALLYSCOPE_COM2"), std::string::npos);
+    EXPECT_EQ(shown.find("Carrier Lost"), std::string::npos);  // a set-up error, not a hang-up
   }
 }
 
@@ -318,7 +320,9 @@ TEST(IrqBeyondTheFirstController, IsAStartUpErrorForTheInterruptBackEndOnly) {
   LineSession t;
   t.host.environment.set("COMIRQ", "10");
   EXPECT_THROW(comm_open(*t), session::ProgramEnd);
-  EXPECT_NE(t.take_local().find("COMIRQ 10"), std::string::npos);
+  const std::string shown = t.take_local();
+  EXPECT_NE(shown.find("COMIRQ 10"), std::string::npos);
+  EXPECT_EQ(shown.find("Carrier Lost"), std::string::npos);
   EXPECT_EQ(t.machine->dos.get_vector(0x0A).handler, nullptr);  // nothing was installed
   LineSession bios(Backend::bios);
   bios.host.environment.set("COMIRQ", "10");
