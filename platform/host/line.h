@@ -55,6 +55,11 @@ class LineDevice {
   // Ends the connection or hangs up the modem; the carrier is gone afterwards.
   virtual void hang_up() = 0;
 
+  // Carrier, CTS, DSR and available() change only inside pump(), read(), write(), flush(),
+  // set_dtr(), set_rts() and hang_up() (a hang-up signal shows at the next pump): between those
+  // the UART need not ask again. A line that can change at any moment (a test's) says false.
+  [[nodiscard]] virtual bool changes_only_when_used() const { return false; }
+
   LineWiring wiring;
 };
 

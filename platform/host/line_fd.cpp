@@ -19,8 +19,9 @@ namespace {
 // a descriptor that polled writable does not block.
 constexpr std::size_t kStreamChunk = 512;
 
-// Output is pushed to the host once this much waits, between the machine's regular pumps.
-constexpr std::size_t kEagerFlush = 2048;
+// Output is pushed to the host once this much waits, between the machine's regular pumps: a
+// scan's progress dots go out in a few large writes, not one per byte.
+constexpr std::size_t kEagerFlush = 8192;
 
 bool poll_one(int fd, short events, int timeout_ms) {
   pollfd p{fd, events, 0};
@@ -156,6 +157,12 @@ std::size_t FdLine::read(std::span<std::uint8_t> out) {
 
 std::size_t FdLine::write(std::span<const std::uint8_t> bytes) {
   if (lost_ || hangup_signalled()) return bytes.size();
+  // The UART hands over one byte at a time.
+  if (bytes.size() == 1 && out_.size() < kOutputCapacity) {
+    out_.push_back(bytes[0]);
+    if (out_.size() - out_pos_ >= kEagerFlush) send_some();
+    return 1;
+  }
   if (out_pos_ > 0 && out_.size() + bytes.size() > kOutputCapacity) {
     out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(out_pos_));
     out_pos_ = 0;

@@ -43,6 +43,7 @@ class FdLine final : public LineDevice {
   void set_rts(bool on) override;
   [[nodiscard]] int wait_fd() const override;
   void hang_up() override;
+  [[nodiscard]] bool changes_only_when_used() const override { return true; }
 
   [[nodiscard]] Kind kind() const { return kind_; }
 

@@ -78,6 +78,9 @@ class TelnetLine final : public LineDevice {
   void set_rts(bool on) override { inner_->set_rts(on); }
   [[nodiscard]] int wait_fd() const override;
   void hang_up() override;
+  [[nodiscard]] bool changes_only_when_used() const override {
+    return inner_->changes_only_when_used();
+  }
 
   [[nodiscard]] const TelnetFilter& filter() const { return filter_; }
 

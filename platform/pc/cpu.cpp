@@ -61,13 +61,7 @@ void Pic::write(std::uint16_t port, std::uint8_t value) {
   }
 }
 
-void Pic::set_request_lines(std::uint8_t levels) {
-  // Edge-triggered, as the PC programs it: a request is latched when a line rises.
-  requests_ = static_cast<std::uint8_t>(requests_ | (levels & ~levels_));
-  levels_ = levels;
-}
-
-bool Pic::acknowledge(std::uint8_t& vector) {
+bool Pic::acknowledge_request(std::uint8_t& vector) {
   for (int irq = 0; irq < 8; ++irq) {
     const auto bit = static_cast<std::uint8_t>(1u << irq);
     // A level in service blocks itself and every lower-priority level.

@@ -52,11 +52,18 @@ class Pic {
   void write(std::uint16_t port, std::uint8_t value);
 
   // The level of each request line, bit n for IRQ n; a rising edge latches a request.
-  void set_request_lines(std::uint8_t levels);
+  void set_request_lines(std::uint8_t levels) {
+    // Edge-triggered, as the PC programs it: a request is latched when a line rises.
+    requests_ = static_cast<std::uint8_t>(requests_ | (levels & ~levels_));
+    levels_ = levels;
+  }
 
   // Takes the highest-priority request that is unmasked and not blocked by one in service, marks
   // it in service and gives its vector; false when there is none.
-  bool acknowledge(std::uint8_t& vector);
+  bool acknowledge(std::uint8_t& vector) {
+    if ((requests_ & ~mask_) == 0) return false;  // the usual case, at every boundary
+    return acknowledge_request(vector);
+  }
 
   [[nodiscard]] std::uint8_t mask() const { return mask_; }
   [[nodiscard]] std::uint8_t in_service() const { return in_service_; }
@@ -65,6 +72,8 @@ class Pic {
   [[nodiscard]] std::uint32_t end_of_interrupt_count() const { return eoi_count_; }
 
  private:
+  bool acknowledge_request(std::uint8_t& vector);
+
   [[maybe_unused]] Machine& machine_;
   std::uint8_t mask_ = 0xB8;  // as a DOS machine usually leaves it: timer, keyboard, IRQ 2, 6 open
   std::uint8_t requests_ = 0;

@@ -21,6 +21,10 @@ constexpr int kQuietAfterSlices = 100;
 // of port accesses does not turn into a flood of system calls.
 constexpr std::int64_t kPumpIntervalMs = 1;
 
+// A busy loop crosses a platform boundary every few dozen nanoseconds; the clock is read only at
+// every so many of them, as reading it costs more than the rest of the step.
+constexpr int kBoundariesPerClockReading = 32;
+
 // Bounds the interrupts delivered in one service pass; each is a new edge, so this only guards
 // against a handler that keeps re-raising its own request.
 constexpr int kMaxDeliveries = 64;
@@ -47,8 +51,9 @@ Machine::Machine(const HostParts& parts)
 }
 
 void Machine::pump_lines() {
-  for (int i = 0; i < Serial::kPorts; ++i) {
-    if (Uart* u = serial.com(i)) u->line().pump();
+  for (Uart* u : serial.wired()) {
+    u->line().pump();
+    u->line_pumped();
   }
   if (host_.clock != nullptr) last_pump_ms_ = host_.clock->monotonic_ms();
 }
@@ -63,11 +68,13 @@ void Machine::deliver_interrupts() {
   }
 }
 
-void Machine::service_interrupts() {
-  if (servicing_) return;
+void Machine::service_now() {
   servicing_ = true;
-  if (host_.clock != nullptr && host_.clock->monotonic_ms() - last_pump_ms_ >= kPumpIntervalMs) {
-    pump_lines();
+  if (--boundaries_to_clock_reading_ <= 0) {
+    boundaries_to_clock_reading_ = kBoundariesPerClockReading;
+    if (host_.clock != nullptr && host_.clock->monotonic_ms() - last_pump_ms_ >= kPumpIntervalMs) {
+      pump_lines();
+    }
   }
   serial.transfer_all();
   deliver_interrupts();

@@ -44,7 +44,9 @@ class Machine {
 
   // Delivers pending hardware interrupts while the CPU's interrupt flag is set. Every platform
   // boundary (port I/O, clock reads, giving up the time slice) calls it.
-  void service_interrupts();
+  void service_interrupts() {
+    if (!servicing_) service_now();
+  }
 
   // Gives the processor away for a few milliseconds, waiting in the host for line or keyboard
   // input instead of spinning; then delivers what arrived.
@@ -59,14 +61,16 @@ class Machine {
   Printer printer;  // INT 17h
 
  private:
+  void service_now();
   void pump_lines();
   void deliver_interrupts();
 
   HostParts host_;
-  bool servicing_ = false;          // service_interrupts is running (handlers do port I/O)
-  std::int64_t last_pump_ms_ = -1;  // when the host lines were last asked for I/O
-  std::uint64_t last_traffic_ = 0;  // line bytes moved as of the last time slice
-  int quiet_slices_ = 0;            // time slices in a row in which no line byte moved
+  bool servicing_ = false;               // service_interrupts is running (handlers do port I/O)
+  std::int64_t last_pump_ms_ = -1;       // when the host lines were last asked for I/O
+  int boundaries_to_clock_reading_ = 0;  // service_interrupts calls until the clock is read
+  std::uint64_t last_traffic_ = 0;       // line bytes moved as of the last time slice
+  int quiet_slices_ = 0;                 // time slices in a row in which no line byte moved
 };
 
 }  // namespace pc

@@ -56,7 +56,7 @@ void Uart::try_send() {
   }
 }
 
-void Uart::transfer() {
+void Uart::transfer_now() {
   try_send();
   // A FIFO switched off while it holds bytes takes nothing in until they have been read.
   const std::size_t capacity = fifo_enabled_ ? kFifoSize : 1;
@@ -76,6 +76,9 @@ void Uart::transfer() {
   if ((changed & kMsrDsr) != 0) msr_delta_ |= kMsrDeltaDsr;
   if ((changed & kMsrDcd) != 0) msr_delta_ |= kMsrDeltaDcd;
   msr_last_ = now;
+  // Nothing more can come in or go out before the line is pumped or the UART is used.
+  settled_ =
+      line_.changes_only_when_used() && !thr_full_ && (!has_room() || line_.available() == 0);
 }
 
 std::uint8_t Uart::interrupt_id() const {
@@ -95,10 +98,6 @@ std::uint8_t Uart::interrupt_id() const {
   return static_cast<std::uint8_t>(id | fifo_bits);
 }
 
-bool Uart::interrupt_line() const {
-  return (mcr_ & kMcrOut2) != 0 && (interrupt_id() & kIirNonePending) == 0;
-}
-
 std::uint8_t Uart::read(std::uint8_t offset) {
   const bool dlab = (lcr_ & kLcrDivisorLatch) != 0;
   switch (offset & 7) {
@@ -107,6 +106,7 @@ std::uint8_t Uart::read(std::uint8_t offset) {
       if (rx_.empty()) return 0;
       const Received r = rx_.front();
       rx_.pop_front();
+      settled_ = false;  // room for the next byte from the line
       lsr_errors_ |= r.errors;
       return r.byte;
     }
@@ -163,6 +163,8 @@ void Uart::write(std::uint8_t offset, std::uint8_t value) {
       thr_full_ = true;
       thre_pending_ = false;
       try_send();
+      // A byte the line did not take is offered again at every boundary.
+      if (thr_full_) settled_ = false;
       return;
     case kInterruptEnable: {
       if (dlab) {
@@ -179,6 +181,7 @@ void Uart::write(std::uint8_t offset, std::uint8_t value) {
     }
     case kFifoControl:
       if (kind_ == UartKind::k8250) return;
+      settled_ = false;  // the receive buffer's room changes
       fifo_enabled_ = (value & kFcrEnable) != 0;
       if ((value & kFcrClearReceive) != 0) rx_.clear();
       if (fifo_enabled_) {
@@ -193,6 +196,7 @@ void Uart::write(std::uint8_t offset, std::uint8_t value) {
       return;
     case kModemControl:
       set_modem_control(static_cast<std::uint8_t>(value & 0x1F));
+      settled_ = false;  // DTR may have hung the line up
       return;
     case kScratch:
       scratch_ = value;
@@ -207,6 +211,10 @@ void Serial::wire(int com_index, host::LineDevice& line, std::uint16_t base, std
   if (com_index < 0 || com_index >= kPorts) return;
   uarts_[static_cast<std::size_t>(com_index)] =
       std::make_unique<Uart>(machine_, line, base, irq, kind);
+  wired_count_ = 0;
+  for (auto& u : uarts_) {
+    if (u) wired_[static_cast<std::size_t>(wired_count_++)] = u.get();
+  }
 }
 
 std::uint16_t Serial::usual_base(int com_index) {
@@ -220,29 +228,6 @@ std::uint8_t Serial::usual_irq(int com_index) {
 Uart* Serial::com(int com_index) {
   if (com_index < 0 || com_index >= kPorts) return nullptr;
   return uarts_[static_cast<std::size_t>(com_index)].get();
-}
-
-Uart* Serial::uart_at(std::uint16_t port) {
-  for (auto& u : uarts_) {
-    if (u && u->base() != 0 && port >= u->base() && port < u->base() + 8) return u.get();
-  }
-  return nullptr;
-}
-
-std::uint8_t Serial::request_lines() const {
-  std::uint8_t lines = 0;
-  for (const auto& u : uarts_) {
-    if (u && u->irq() < 8 && u->interrupt_line()) {
-      lines = static_cast<std::uint8_t>(lines | (1u << u->irq()));
-    }
-  }
-  return lines;
-}
-
-void Serial::transfer_all() {
-  for (auto& u : uarts_) {
-    if (u) u->transfer();
-  }
 }
 
 Int14Result Serial::int14(std::uint8_t ah, std::uint8_t al, std::uint16_t dx) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 
 namespace host {
 class LineDevice;
@@ -70,11 +71,26 @@ class Uart {
   void write(std::uint8_t offset, std::uint8_t value);
 
   // The UART's interrupt output as the PC wires it: a cause enabled and pending, gated by OUT2.
-  [[nodiscard]] bool interrupt_line() const;
+  // (The causes of interrupt_id, asked without working out which one comes first.)
+  [[nodiscard]] bool interrupt_line() const {
+    using namespace uart_bits;
+    if ((mcr_ & kMcrOut2) == 0) return false;
+    if ((ier_ & kIerTransmit) != 0 && thre_pending_) return true;
+    if ((ier_ & kIerModemStatus) != 0 && msr_delta_ != 0) return true;
+    if (rx_.empty()) return (ier_ & kIerLineStatus) != 0 && lsr_errors_ != 0;
+    if ((ier_ & kIerReceive) != 0) return true;
+    return (ier_ & kIerLineStatus) != 0 && (lsr_errors_ != 0 || rx_.front().errors != 0);
+  }
 
   // Moves buffered host bytes into the receive buffer and a held byte out to the host line.
-  // Called at every platform boundary; it makes no host call of its own.
-  void transfer();
+  // Called at every platform boundary; it makes no host call of its own. Once nothing waits
+  // either way on a line that changes only when used, it does nothing until the line is pumped
+  // or the UART is used.
+  void transfer() {
+    if (!settled_) transfer_now();
+  }
+  // The host line has been pumped: what it holds may have changed.
+  void line_pumped() { settled_ = false; }
 
   // The register values without side effects (tests and the BIOS services).
   [[nodiscard]] std::uint8_t line_control() const { return lcr_; }
@@ -98,6 +114,7 @@ class Uart {
 
  private:
   [[nodiscard]] std::uint8_t interrupt_id() const;
+  void transfer_now();
   [[nodiscard]] std::uint8_t modem_status_now();
   [[nodiscard]] bool stalled();
   void try_send();
@@ -133,6 +150,9 @@ class Uart {
   std::uint8_t msr_last_ = 0;
   std::uint8_t msr_delta_ = 0;
   std::uint64_t traffic_ = 0;
+
+  // The line has been looked at since it or the UART last changed (see transfer).
+  bool settled_ = false;
 };
 
 // What INT 14h gives back: AH (line status, bit 7 = time-out) and AL (modem status or the byte).
@@ -157,7 +177,12 @@ class Serial {
 
   // The UART of a COM port (index 0-7), or the one whose registers cover port; null when none.
   [[nodiscard]] Uart* com(int com_index);
-  [[nodiscard]] Uart* uart_at(std::uint16_t port);
+  [[nodiscard]] Uart* uart_at(std::uint16_t port) {
+    for (Uart* u : wired()) {
+      if (u->base() != 0 && port >= u->base() && port < u->base() + 8) return u;
+    }
+    return nullptr;
+  }
 
   // INT 14h: AH = function, AL = byte for function 01h, DX = port number 0-7 (COM1 = 0).
   // 01h sends AL (waiting a little for the transmitter), 02h takes a waiting byte (time-out bit
@@ -166,14 +191,32 @@ class Serial {
   Int14Result int14(std::uint8_t ah, std::uint8_t al, std::uint16_t dx);
 
   // The request lines of the first controller as the wired UARTs drive them, bit n for IRQ n.
-  [[nodiscard]] std::uint8_t request_lines() const;
+  [[nodiscard]] std::uint8_t request_lines() const {
+    std::uint8_t lines = 0;
+    for (const Uart* u : wired()) {
+      if (u->irq() < 8 && u->interrupt_line()) {
+        lines = static_cast<std::uint8_t>(lines | (1u << u->irq()));
+      }
+    }
+    return lines;
+  }
 
   // Every UART's transfer step.
-  void transfer_all();
+  void transfer_all() {
+    for (int i = 0; i < wired_count_; ++i) wired_[static_cast<std::size_t>(i)]->transfer();
+  }
+
+  // The wired UARTs, in COM order.
+  [[nodiscard]] std::span<Uart* const> wired() const {
+    return {wired_.data(), static_cast<std::size_t>(wired_count_)};
+  }
 
  private:
   Machine& machine_;
   std::array<std::unique_ptr<Uart>, kPorts> uarts_{};
+  // The wired ones again, so that the steps taken at every platform boundary skip empty ports.
+  std::array<Uart*, kPorts> wired_{};
+  int wired_count_ = 0;
 };
 
 }  // namespace pc
