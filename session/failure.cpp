@@ -11,6 +11,7 @@
 #include "comm/serial.h"
 #include "console/macros.h"
 #include "console/output.h"
+#include "platform/pc/dos.h"
 #include "session/file_access.h"
 #include "session/session.h"
 #include "session/session_end_steps.h"
@@ -28,6 +29,27 @@ namespace {
 
 constexpr std::string_view kSixSpaces = "      ";
 
+// Nodes that append to one file take turns: a line another node adds between this node's finding
+// the end and its write would be overwritten. The turn is a lock on a byte no text file reaches;
+// it is held only for the write of one record, so a short wait gets it. A host that cannot lock,
+// or a turn that is not given up in time, leaves the append unguarded rather than losing it.
+constexpr std::uint32_t kAppendTurnByte = 0xFFFFFFFEu;
+constexpr int kAppendTurnTries = 200;
+constexpr std::int32_t kAppendTurnWaitMs = 5;
+
+bool take_append_turn(Session& s, int handle) {
+  for (int attempt = 0; attempt < kAppendTurnTries; ++attempt) {
+    pc::DosResult r = s.machine.dos.lock(static_cast<std::uint16_t>(handle), kAppendTurnByte, 1);
+    if (r.ok()) return true;
+    if (r.error != pc::dos_error::kLockViolation && r.error != pc::dos_error::kAccessDenied &&
+        r.error != pc::dos_error::kSharingViolation) {
+      return false;
+    }
+    support::delay_ms(s, kAppendTurnWaitMs);
+  }
+  return false;
+}
+
 // Appends lines to a text file that is opened and closed for each record; a file that cannot be
 // opened is skipped, and a write that fails closes it and goes on. A disk that fills part-way
 // through the record gets the part that was written cut off again: the caller log is read as
@@ -38,6 +60,8 @@ void append_lines(Session& s, std::string_view path, std::string_view first,
   support::TextFile f;
   support::assign_text_file(s, f, path);
   if (support::open_text_append(s, f) != 0) return;
+  const bool turn = take_append_turn(s, f.handle);
+  if (turn) handle_seek_text_end(s, f.handle);  // the end as it is now that the turn is ours
   const std::int32_t start = handle_seek(s, f.handle, 0, kSeekCurrent) ? handle_position(s) : -1;
   support::text_write_line(s, f, first);
   if (has_second) support::text_write_line(s, f, second);
@@ -45,6 +69,7 @@ void append_lines(Session& s, std::string_view path, std::string_view first,
   if (f.write_failed && start >= 0 && handle_seek(s, f.handle, start, kSeekStart)) {
     handle_write(s, f.handle, "", 0);  // a write of no bytes ends the file there
   }
+  if (turn) s.machine.dos.unlock(static_cast<std::uint16_t>(f.handle), kAppendTurnByte, 1);
   support::text_close(s, f);
 }
 

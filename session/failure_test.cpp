@@ -80,6 +80,32 @@ TEST(CallerLog, ALineTheDiskCouldTakeOnlyPartOfIsCutOffAgain) {
   EXPECT_EQ(t.file("CALLER"), earlier + "next" + std::string(58, ' ') + "\r\n");
 }
 
+TEST(CallerLog, NodesAppendingToOneLogTakeTurnsAndLoseNoLine) {
+  BoardSession t;
+  const std::string earlier = std::string(62, 'a') + "\r\n";
+  const std::string other = std::string(62, 'o') + "\r\n";
+  t.host.write_file("CALLER", earlier);
+  with_log(t);
+  // Another node is in the middle of its append: it holds the turn, adds its line while this
+  // node waits, and lets go.
+  host::FileSystem& files = t.host.files();
+  const auto node = files.open("C:\\CALLER", host::Access::kReadWrite, host::Sharing::kDenyNone);
+  ASSERT_TRUE(node.ok());
+  ASSERT_EQ(files.lock(node.value, 0xFFFFFFFEu, 1), 0);
+  int waits = 0;
+  t.host.clock.on_idle = [&](int) {
+    if (waits++ > 0) return;
+    files.write(node.value, earlier.size(),
+                std::span(reinterpret_cast<const std::uint8_t*>(other.data()), other.size()));
+    files.unlock(node.value, 0xFFFFFFFEu, 1);
+  };
+  log_line(*t, "mine");
+  t.host.clock.on_idle = nullptr;
+  files.close(node.value);
+  EXPECT_GT(waits, 0);
+  EXPECT_EQ(t.file("CALLER"), earlier + other + "mine" + std::string(58, ' ') + "\r\n");
+}
+
 TEST(PrinterEcho, APrinterThatTimesOutIsSwitchedOffForTheSession) {
   BoardSession t;
   with_log(t);
