@@ -11,22 +11,10 @@
 
 #include "door_process.h"
 #include "fault_checks.h"
+#include "fault_places.h"
 
 namespace e2e {
 namespace {
-
-enum class Place {
-  menu,
-  file_prompt,
-  zippy_prompt,
-  file_hits_menu,
-  user_hits_menu,
-  more_prompt,
-  enter_pause,
-  flag_question,
-  mid_scan,
-  mid_listing,
-};
 
 enum class HangUp { line_closed, sighup };
 
@@ -52,86 +40,6 @@ constexpr std::size_t kCallerRecord = 1;  // JOHN SMITH, counted from 0
 constexpr std::string_view kCallerName = "JOHN SMITH";
 constexpr int kMinutesOnBefore = 12;  // the caller logged on this long before the door started
 
-bool at_prompt(Door& door) {
-  if (!door.expect("Your Command") || !door.expect("? ")) return false;
-  door.settle();
-  return true;
-}
-
-// A transfer log of at least bytes: the sample log's lines again and again, so that a scan of it
-// runs for many seconds.
-void grow_log(const Board& board, std::size_t bytes) {
-  const std::string log = board.read("DOWNLOAD.TXT");
-  const std::size_t head = log.find("\r\n", log.find("\r\n") + 2) + 2;  // the two comment lines
-  const std::string lines = log.substr(head);
-  std::string more;
-  while (log.size() + more.size() < bytes) more += lines;
-  board.append("DOWNLOAD.TXT", more);
-}
-
-// Brings the session to the place; false (with the reason recorded) when it never got there.
-bool go_to(Door& door, Place place) {
-  if (!at_prompt(door)) return false;
-  switch (place) {
-    case Place::menu:
-      return true;
-    case Place::file_prompt:
-      door.send("P");
-      if (!door.expect("Enter the file name to profile or [Enter] to quit (")) return false;
-      door.settle();
-      return true;
-    case Place::zippy_prompt:
-      door.send("Z");
-      if (!door.expect("Enter any text to scan for or [Enter] to quit (")) return false;
-      door.settle();
-      return true;
-    case Place::file_hits_menu:
-      door.send("P");
-      if (!door.expect("to quit (")) return false;
-      door.send("dsz0131\r");
-      return door.expect("[D]isplay File Profile.") && at_prompt(door);
-    case Place::user_hits_menu:
-      door.send("Y");
-      return door.expect("[D]isplay User Profile.") && at_prompt(door);
-    case Place::more_prompt:
-      door.send("Y");
-      if (!door.expect("[D]isplay User Profile.") || !at_prompt(door)) return false;
-      door.send("S");
-      return door.expect("More:") && door.expect("non-stop? ");
-    case Place::enter_pause:
-      door.send("P");
-      if (!door.expect("to quit (")) return false;
-      door.send("dsz0131\r");
-      if (!at_prompt(door)) return false;
-      door.send("D");
-      return door.expect("Press (Enter) to continue:");
-    case Place::flag_question:
-      door.send("P");
-      if (!door.expect("to quit (")) return false;
-      door.send("dsz0131\r");
-      if (!at_prompt(door)) return false;
-      door.send("Q");
-      return door.expect("Flag DSZ0131.ZIP for download JOHN? [Y/N]: ");
-    case Place::mid_scan:
-      door.send("Z");
-      if (!door.expect("to quit (")) return false;
-      door.send("xyzzy\r");  // in no line: the scan reads the whole log
-      return door.expect("Searching for") && door.expect("..........") && door.expect("..........");
-    case Place::mid_listing:
-      door.send("Y");
-      if (!door.expect("[D]isplay User Profile.") || !at_prompt(door)) return false;
-      door.send("S");
-      if (!door.expect("More:") || !door.expect("non-stop? ")) return false;
-      door.send("NS\r");
-      // Well into the listing, which runs on without pauses.
-      for (int line = 0; line < 200; ++line) {
-        if (!door.expect(kCallerName)) return false;
-      }
-      return true;
-  }
-  return false;
-}
-
 class CallerGone : public testing::TestWithParam<std::tuple<PlaceCase, HangUp>> {};
 
 TEST_P(CallerGone, DoorEndsWithTheLogoffWorkDone) {
@@ -147,7 +55,7 @@ TEST_P(CallerGone, DoorEndsWithTheLogoffWorkDone) {
   ASSERT_EQ(users_before.size(), 6 * kUserSize);
 
   Door door(board);
-  ASSERT_TRUE(go_to(door, place)) << door.plain() << door.errors();
+  ASSERT_TRUE(go_to(door, place, kCallerName)) << door.plain() << door.errors();
   int code = -1;
   if (how == HangUp::line_closed) {
     door.close_line();
