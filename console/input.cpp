@@ -132,8 +132,10 @@ Key get_key(session::Session& s) {
   char fed = 0;
   if (keyboard_file_key(s, fed)) return static_cast<Key>(fed);
 
+  send_gathered(s);
   comm::comm_drain(s);
-  s.comm.stop_char = 255;  // Ctrl-S is an ordinary key while a key is awaited
+  s.comm.stop_char = 255;              // Ctrl-S is an ordinary key while a key is awaited
+  s.console.gathering_primed = false;  // the next text sets the stop character again
   comm::IdleTimeout timeout = comm::start_idle_timeout(s);
   for (;;) {
     session::check_time_limit(s);

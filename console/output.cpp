@@ -27,6 +27,9 @@ constexpr std::size_t kPrintPiece = 128;
 // the sysop can type ahead of a prompt.
 void poll_local_keyboard(session::Session& s) {
   if (!comm::local_key_pressed(s)) return;
+  // A sysop key may switch the display, the capture or the printer, or abort the output:
+  // what was gathered went out before it.
+  send_gathered(s);
   std::uint8_t k = comm::read_local_key(s);
   switch (k) {
     case 0:
@@ -53,21 +56,14 @@ void print_echo(session::Session& s, std::string_view text) {
   }
 }
 
-}  // namespace
+// Sending two texts to the caller as one queues the same bytes in the serial driver, as long as
+// the output flows (a held one decides byte by byte what a Ctrl-K throws away).
+bool gatherable(const session::Session& s) {
+  return !s.state.local_mode && s.comm.transmit_ring.count == 0 && !s.comm.output_stopped;
+}
 
-void emit_text(session::Session& s, std::string_view text_in) {
-  // A copy: the text may be a view into state that the steps below change.
-  support::Str255 copy(text_in.substr(0, std::min(text_in.size(), kMaxText)));
-  std::string_view text = copy.view();
-
-  if (s.console.line_count > 8000) {
-    s.console.line_count = kInterruptedLineCount;
-    displn(s, "^K");
-  }
-  poll_local_keyboard(s);
-  if (text.empty()) return;
-
-  if (!s.state.local_mode) comm::comm_send(s, text);
+// The steps of emit_text after the caller's line, in their order.
+void send_locally(session::Session& s, std::string_view text) {
   if (s.state.capture_active) session::capture_write(s, text);
   if (s.console.printer_echo) print_echo(s, text);
 
@@ -81,6 +77,55 @@ void emit_text(session::Session& s, std::string_view text_in) {
     s.console.current_line += text;
   }
   if (s.sys.display_on()) comm::local_write(s, text);
+}
+
+}  // namespace
+
+void begin_gathering(session::Session& s) {
+  s.console.gathering = true;
+}
+
+void pause_gathering(session::Session& s) {
+  s.console.gathering = false;
+}
+
+void end_gathering(session::Session& s) {
+  s.console.gathering = false;
+  send_gathered(s);
+}
+
+void send_gathered(session::Session& s) {
+  if (s.console.gathered.empty()) return;
+  const support::Str255 text = s.console.gathered;
+  s.console.gathered.clear();
+  comm::comm_send(s, text.view());
+}
+
+void emit_text(session::Session& s, std::string_view text_in) {
+  // A copy: the text may be a view into state that the steps below change.
+  support::Str255 copy(text_in.substr(0, std::min(text_in.size(), kMaxText)));
+  std::string_view text = copy.view();
+
+  if (s.console.line_count > 8000) {
+    send_gathered(s);
+    s.console.line_count = kInterruptedLineCount;
+    displn(s, "^K");
+  }
+  poll_local_keyboard(s);
+  if (text.empty()) return;
+
+  if (s.console.gathering && s.console.gathering_primed && gatherable(s)) {
+    if (s.console.gathered.size() + text.size() > kMaxText) send_gathered(s);
+    s.console.gathered += text;
+    send_locally(s, text);
+    return;
+  }
+  send_gathered(s);
+  if (!s.state.local_mode) {
+    comm::comm_send(s, text);
+    s.console.gathering_primed = true;  // the driver's stop character is Ctrl-S again
+  }
+  send_locally(s, text);
 }
 
 void emit_char(session::Session& s, char c) {

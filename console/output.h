@@ -30,6 +30,19 @@ void displn(session::Session& s, std::string_view text);  // disp, then newline
 // (each byte below 32 and DEL is shown as '.'). No line end.
 void disp_literal(session::Session& s, std::string_view outside_text);
 
+// Output gathering, for a loop that sends a byte or two at a time (the log scan's progress
+// dots). While gathering is on (begin_gathering .. pause_gathering or end_gathering), emit_text
+// keeps what goes to the caller's line, as long as that output flows freely and a text has gone
+// out since get_key last waited, and sends it as one text when a text's 255 bytes are used up.
+// Whatever is kept goes out before any other text for the caller (gathering on or off), before
+// a local key is acted on, when get_key waits, and at end_gathering. Capture, printer and local
+// screen get each text at once. The caller gets the same bytes in the same order, in fewer and
+// larger pieces.
+void begin_gathering(session::Session& s);
+void pause_gathering(session::Session& s);  // what is kept stays kept
+void end_gathering(session::Session& s);    // sends what is kept
+void send_gathered(session::Session& s);    // sends what is kept; gathering stays as it is
+
 // Line end: waits for the line's queue to shrink, checks the carrier, CR and LF, counts a line.
 void newline(session::Session& s);
 

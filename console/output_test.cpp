@@ -162,5 +162,86 @@ TEST(RemoteOutput, ColourReachesBothCallerAndLocalScreen) {
   EXPECT_EQ(t.take_local(), "\x1b[0;1;32mThanks for calling, !\r\n");
 }
 
+// Gathered output: the caller gets the same bytes in the same order, the local screen each text
+// at once.
+TEST(GatheredOutput, CallerGetsTheTextsInOnePieceAndTheLocalScreenAtOnce) {
+  TestSession t(true);
+  t.take_sent();
+  t.take_local();
+  begin_gathering(*t);
+  emit_text(*t, ".");  // the first goes at once
+  EXPECT_EQ(t.line.take_sent(), ".");
+  emit_text(*t, "\b");
+  clear_eol(*t);
+  emit_text(*t, ".");
+  EXPECT_EQ(t.take_local(), ".\b\x1b[K.");
+  EXPECT_EQ(t.take_sent(), "");
+  end_gathering(*t);
+  EXPECT_EQ(t.take_sent(), "\b\x1b[K.");
+  emit_text(*t, "after");
+  EXPECT_EQ(t.take_sent(), "after");
+}
+
+TEST(GatheredOutput, LongRunsGoOutWholeAndInOrder) {
+  TestSession t(true);
+  t.take_sent();
+  begin_gathering(*t);
+  std::string expected;
+  for (int i = 0; i < 700; ++i) {
+    const std::string text(1, static_cast<char>('a' + i % 26));
+    emit_text(*t, text);
+    expected += text;
+  }
+  emit_text(*t, std::string(255, '+'));  // more than the room left: what is kept goes first
+  expected += std::string(255, '+');
+  end_gathering(*t);
+  EXPECT_EQ(t.take_sent(), expected);
+}
+
+TEST(GatheredOutput, TextsOutsideTheGatheringGoAfterWhatWasKept) {
+  TestSession t(true);
+  t.take_sent();
+  begin_gathering(*t);
+  emit_text(*t, "a");
+  emit_text(*t, "b");
+  pause_gathering(*t);
+  EXPECT_EQ(t.take_sent(), "a");
+  emit_text(*t, "message");  // say a fatal error's, which ends the session
+  EXPECT_EQ(t.take_sent(), "bmessage");
+  begin_gathering(*t);
+  emit_text(*t, "c");  // kept: a text went out since the last wait for a key
+  EXPECT_EQ(t.take_sent(), "");
+  end_gathering(*t);
+  EXPECT_EQ(t.take_sent(), "c");
+}
+
+TEST(GatheredOutput, PendingAbortMarkFollowsWhatWasGathered) {
+  TestSession t(true);
+  t.take_sent();
+  begin_gathering(*t);
+  emit_text(*t, "a");
+  emit_text(*t, "b");
+  t->console.line_count = kAbortPendingLineCount;  // a Ctrl-K came in
+  emit_text(*t, "c");
+  end_gathering(*t);
+  EXPECT_EQ(t.take_sent(), "ab^K\r\nc");
+}
+
+TEST(GatheredOutput, WaitForAKeySendsWhatWasGatheredAndTheNextTextGoesAtOnce) {
+  TestSession t(true);
+  t.take_sent();
+  begin_gathering(*t);
+  emit_text(*t, "a");
+  emit_text(*t, "b");
+  t.line.feed("k");
+  EXPECT_EQ(get_key(*t), 'k');
+  EXPECT_EQ(t.line.take_sent(), "ab");
+  EXPECT_EQ(t->comm.stop_char, 255);
+  emit_text(*t, "c");  // sent as before: the driver's stop character is Ctrl-S again
+  EXPECT_EQ(t->comm.stop_char, 19);
+  EXPECT_EQ(t.line.take_sent(), "c");
+  end_gathering(*t);
+}
+
 }  // namespace
 }  // namespace console

@@ -60,6 +60,13 @@ struct ConsoleState {
   // Paging: the word last taken from the answer line, and its digits as a number.
   support::PStr<128> command_word;
   std::int16_t command_value = 0;
+
+  // Output gathering (begin_gathering .. pause_gathering): texts kept to go out as one.
+  support::PStr<255> gathered;
+  bool gathering = false;
+  // A text has gone to the caller since get_key last waited: only then does keeping a text
+  // leave the serial driver's stop character as sending it would.
+  bool gathering_primed = false;
 };
 
 }  // namespace console

@@ -48,6 +48,19 @@ struct Progress {
   }
 };
 
+// The progress dots go out in gathered pieces rather than through the serial driver one by
+// one; any other output (a fatal error's messages) stays as it is and sends them first.
+class GatheredProgress {
+ public:
+  explicit GatheredProgress(session::Session& s) : s_(s) { console::begin_gathering(s_); }
+  ~GatheredProgress() { console::pause_gathering(s_); }
+  GatheredProgress(const GatheredProgress&) = delete;
+  GatheredProgress& operator=(const GatheredProgress&) = delete;
+
+ private:
+  session::Session& s_;
+};
+
 bool run_matcher(session::Session& s, std::string_view line) {
   switch (s.door.scan_mode) {
     case ScanMode::file:
@@ -97,21 +110,29 @@ void scan_transfer_log(session::Session& s) {
   support::PStr<kLineRoom - 1> line;
   for (;;) {
     if (console::key_ready(s) || support::text_eof(s, log) || s.state.session_over) {
+      console::end_gathering(s);
       support::text_close(s, log);
       save_last_hit(s);
       return;
     }
     line.clear();
-    progress.step(s);
+    {
+      const GatheredProgress gathered(s);
+      progress.step(s);
+    }
     if (console::key_ready(s)) {
       if (console::get_key(s) == kEscape) {
+        console::end_gathering(s);
         support::text_close(s, log);
         return;
       }
     }
     support::fast_read_line(s, log, kLineRoom, line);
     if (run_matcher(s, line)) {
-      console::disp(s, ".");
+      {
+        const GatheredProgress gathered(s);
+        console::disp(s, ".");
+      }
       ++progress.dots;
       capture_hit(s, line);
       write_hit_line(s);
