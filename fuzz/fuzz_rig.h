@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "comm/local_console.h"
-#include "comm/serial.h"
-#include "platform/host/fake_console.h"
+#include "comm/fake_session.h"
+#include "console/test_session.h"
 #include "platform/host/fake_host.h"
-#include "platform/host/fake_line.h"
 #include "platform/pc/machine.h"
 #include "session/program_end.h"
 #include "session/session.h"
@@ -29,48 +27,23 @@ inline host::FakeHost& shared_host() {
   return host;
 }
 
-class Rig {
+class Rig : public comm::testing::FakeSession {
  public:
-  Rig() : host(shared_host()) {
+  Rig() : FakeSession(shared_host()) {
     host.clock.set_now(start_time());
     host.clock.on_idle = nullptr;
-    host.parts().console = &screen;
     host.parts().com = {};
-    host.parts().com[0] = &line;
     host.parts().lpt = {};
-    machine = std::make_unique<pc::Machine>(host.parts());
-    s = std::make_unique<session::Session>(*machine);
+    build(/*line_on_com1=*/true);
   }
   ~Rig() {
     host.clock.on_idle = nullptr;
     host.parts().console = nullptr;
     host.parts().com = {};
   }
-  Rig(const Rig&) = delete;
-  Rig& operator=(const Rig&) = delete;
-
-  session::Session& operator*() { return *s; }
-  session::Session* operator->() { return s.get(); }
-
   // What a console test session has before any file is read: display on, the local console
   // started; remote adds a caller on COM1 through the interrupt-driven driver.
-  void console_session(bool remote) {
-    comm::init_local_console(*s);
-    s->sys.record.fill(' ');
-    s->sys.set_display_on(true);
-    s->sys.set_caller_alarm(true);
-    s->state.session_mode = 'K';
-    s->state.local_mode = true;
-    // A wait for a key that nothing answers ends after a minute of the fake clock.
-    s->config.idle_timeout_minutes = 1;
-    if (remote) {
-      s->state.local_mode = false;
-      s->state.use_bios_serial = false;
-      s->state.session_mode = '-';
-      s->config.comm_port = 1;
-      comm::comm_open(*s);
-    }
-  }
+  void console_session(bool remote) { console::testing::console_session(*this, remote); }
 
   // The module start-up with the usual command line of the sample board in C:\PCB.
   void start_remote() {
@@ -109,12 +82,6 @@ class Rig {
     t.hour = 12;
     return t;
   }
-
-  host::FakeHost& host;
-  host::FakeConsole screen;
-  host::FakeLine line;
-  std::unique_ptr<pc::Machine> machine;
-  std::unique_ptr<session::Session> s;
 };
 
 }  // namespace fuzz
