@@ -24,21 +24,13 @@ constexpr std::uint16_t kRecord = 400;
 // A fault for the wrapper: the calls get error instead of their answer.
 host::FileFault fault(host::FileOp op, std::string_view path, std::uint16_t error, int times = 1,
                       int skip = 0) {
-  host::FileFault f;
-  f.op = op;
-  f.path = path;
-  f.error = error;
-  f.times = times;
-  f.skip = skip;
-  return f;
+  return host::FileFault::fails(op, path, error, times, skip);
 }
 
 // A fault for the wrapper: the reads or writes move at most count bytes, without an error.
 host::FileFault cut(host::FileOp op, std::string_view path, std::uint32_t count, int times = 1,
                     int skip = 0) {
-  host::FileFault f = fault(op, path, 0, times, skip);
-  f.short_count = count;
-  return f;
+  return host::FileFault::cut(op, path, count, times, skip);
 }
 
 // Wires the recorded console and the fault wrapper into the host before the machine is built.

@@ -4,21 +4,13 @@
 
 #include "session/capture.h"
 #include "session/test_board.h"
+#include "session/test_clock.h"
 
 namespace session {
 namespace {
 
 using testing::BoardSession;
-
-void set_clock(BoardSession& t, int minute, int day = 15) {
-  host::WallTime w;
-  w.year = 1994;
-  w.month = 3;
-  w.day = day;
-  w.hour = minute / 60;
-  w.minute = minute % 60;
-  t.host.clock.set_now(w);
-}
+using testing::set_clock;
 
 // A remote caller on the sample board, past door_init.
 void online(BoardSession& t, SampleBoardOptions o = BoardSession::options(),

@@ -3,22 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "session/test_board.h"
+#include "session/test_clock.h"
 #include "support/heap_text.h"
 
 namespace session {
 namespace {
 
 using testing::BoardSession;
-
-void set_clock(BoardSession& t, int minute, int day = 15) {
-  host::WallTime w;
-  w.year = 1994;
-  w.month = 3;
-  w.day = day;
-  w.hour = minute / 60;
-  w.minute = minute % 60;
-  t.host.clock.set_now(w);
-}
+using testing::set_clock;
 
 // A session in mode '-' with the given allowance, logged on at login.
 void caller(BoardSession& t, int login, int allowed, char mode = '-') {

@@ -11,15 +11,13 @@ namespace {
 class ClockTest : public ::testing::Test {
  protected:
   void set_time(int hour, int minute, int second, int hundredths) {
-    host::WallTime t;
-    t.year = 1994;
-    t.month = 3;
-    t.day = 15;
-    t.hour = hour;
-    t.minute = minute;
-    t.second = second;
-    t.hundredths = hundredths;
-    host.clock.set_now(t);
+    host.clock.set_now(host::WallTime{.year = 1994,
+                                      .month = 3,
+                                      .day = 15,
+                                      .hour = hour,
+                                      .minute = minute,
+                                      .second = second,
+                                      .hundredths = hundredths});
   }
 
   host::FakeHost host;

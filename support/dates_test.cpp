@@ -11,13 +11,8 @@ namespace {
 class DatesTest : public ::testing::Test {
  protected:
   void set_date(int year, int month, int day, int hour = 12, int minute = 0) {
-    host::WallTime t;
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.hour = hour;
-    t.minute = minute;
-    host.clock.set_now(t);
+    host.clock.set_now(
+        host::WallTime{.year = year, .month = month, .day = day, .hour = hour, .minute = minute});
   }
 
   host::FakeHost host;

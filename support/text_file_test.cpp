@@ -20,13 +20,7 @@ const std::string kZ(1, kCtrlZ);
 // A fault for the wrapper: the calls get error instead of their answer.
 host::FileFault fault(host::FileOp op, std::string_view path, std::uint16_t error, int times = 1,
                       int skip = 0) {
-  host::FileFault f;
-  f.op = op;
-  f.path = path;
-  f.error = error;
-  f.times = times;
-  f.skip = skip;
-  return f;
+  return host::FileFault::fails(op, path, error, times, skip);
 }
 
 const pc::HostParts& with_faults(host::FakeHost& host, host::FaultyFiles& faulty) {
