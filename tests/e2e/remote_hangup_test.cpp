@@ -19,12 +19,23 @@ struct HangUpPlace {
   bool close_altogether;  // the socket closed, else only the caller's sending side
 };
 
+// A long listing running non-stop, a good way into it.
+bool in_listing(Door& door) {
+  if (!at_more_prompt(door)) return false;
+  door.send("ns\r");
+  for (int line = 0; line < 100; ++line) {
+    if (!door.expect(kCallerName)) return false;
+  }
+  return true;
+}
+
 const HangUpPlace kPlaces[] = {
     {"Menu", {}, at_prompt, true},
     {"FilePrompt", {}, at_file_prompt, false},
     {"Scan", {"--no-index", "--size", "6M"}, in_scan, false},
     {"MorePrompt", {}, at_more_prompt, true},
     {"FlagQuestion", {}, at_flag_question, false},
+    {"Listing", {"--lines", "4000"}, in_listing, true},
 };
 
 void PrintTo(const HangUpPlace& p, std::ostream* os) {
