@@ -48,7 +48,8 @@ TEST_P(CallerGone, DoorEndsWithTheLogoffWorkDone) {
   const int login = (minute_now() + 1440 - kMinutesOnBefore) % 1440;
   Board board({"--login", hh_mm(login)});
   ASSERT_TRUE(board.ok());
-  if (place == Place::mid_scan) grow_log(board, 48u << 20);
+  // A log whose whole scan takes far longer than the host waits: the hang-up must stop it.
+  if (place == Place::mid_scan) grow_log(board, 96u << 20);
   if (place == Place::mid_listing) grow_log(board, 2u << 20);
   const std::string users_before = board.read("USERS");
   const std::string sys_before = board.read("PCBOARD.SYS");
