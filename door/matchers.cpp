@@ -19,6 +19,20 @@ void end_when_over(session::Session& s) {
   if (s.state.session_over) session::door_exit(s);
 }
 
+// date_value of the configured cut-off, read again only when the text or the defaults change.
+std::int32_t cutoff_day(session::Session& s) {
+  DoorState& d = s.door;
+  const support::Today& today = s.support.today;
+  if (!d.cutoff_known || d.cutoff_read != s.door_config.cutoff_date ||
+      d.cutoff_today.year != today.year || d.cutoff_today.month != today.month) {
+    d.cutoff_read = s.door_config.cutoff_date;
+    d.cutoff_today = today;
+    d.cutoff_day = support::date_value(s, kDatePicture, s.door_config.cutoff_date);
+    d.cutoff_known = true;
+  }
+  return d.cutoff_day;
+}
+
 // The hit record's date becomes the line's date; true when it is not before the cut-off.
 // Unreadable dates give -1: an unreadable cut-off lets every line pass, a readable one stops
 // lines whose own date cannot be read.
@@ -28,8 +42,7 @@ bool dated_after_cutoff(session::Session& s, std::string_view line) {
   // No configured cut-off is no cut-off (read as a date, the empty text would be the first day
   // of the current month and hide the whole history).
   if (s.door_config.cutoff_date.empty()) return true;
-  return support::date_value(s, kDatePicture, s.hit.get(kHitDate)) >=
-         support::date_value(s, kDatePicture, s.door_config.cutoff_date);
+  return support::date_value(s, kDatePicture, s.hit.get(kHitDate)) >= cutoff_day(s);
 }
 
 bool counted(session::Session& s, bool match) {

@@ -128,6 +128,18 @@ TEST(Matchers, CutOffDate) {
   }
 }
 
+TEST(Matchers, CutOffDateIsReadAgainWhenItChanges) {
+  TestDoor t;
+  t->door.target_name = "A.ZIP";
+  const std::string line = "DD ,JOHN SMITH,06-15-1992,10:00,A.ZIP,Z,1,1";
+  t->door_config.cutoff_date = "01-01-1992";
+  EXPECT_TRUE(match_file_line(*t, line));
+  t->door_config.cutoff_date = "01-01-1993";
+  EXPECT_FALSE(match_file_line(*t, line));
+  t->door_config.cutoff_date = "06-15-1992";
+  EXPECT_TRUE(match_file_line(*t, line));
+}
+
 TEST(Matchers, SessionOverEndsTheDoor) {
   TestDoor t;
   t->state.session_over = true;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "support/pstr.h"
+#include "support/state.h"
 #include "support/text_file.h"
 
 namespace door {
@@ -46,6 +47,13 @@ struct DoorState {
   // screens are done with it; hit_list_open tells whether that open succeeded.
   support::TextFile hit_list;
   bool hit_list_open = false;
+
+  // The cut-off date as a day number, with the text and the defaults it was read with: the file
+  // and text scans compare every line's date with it.
+  support::PStr<10> cutoff_read;
+  support::Today cutoff_today;
+  std::int32_t cutoff_day = 0;
+  bool cutoff_known = false;
 };
 
 // One text field of the hit record: a length byte at `offset`, then room for `width` characters.

@@ -60,9 +60,10 @@ bool valid_date(int day, int month, int year) {
   return day <= days_in_month(month, year);
 }
 
-std::int32_t day_number(int day, int month, int year) {
-  if (!valid_date(day, month, year)) return kNoDate;
-  year = full_year(year);
+namespace {
+
+// The day number of a valid date with a four-digit year.
+std::int32_t day_number_of_valid(int day, int month, int year) {
   if (year == 1600 && month == 1) return day - 1;
   if (year == 1600 && month == 2) return day + 30;
   // Years start in March here, so the leap day is the last day of the year before.
@@ -70,6 +71,13 @@ std::int32_t day_number(int day, int month, int year) {
   const int y = month > 2 ? year : year - 1;
   const std::int32_t c = y - 1600;
   return (146097 * (c / 100)) / 4 + (1461 * (c % 100)) / 4 + (153 * m + 2) / 5 + day + 59;
+}
+
+}  // namespace
+
+std::int32_t day_number(int day, int month, int year) {
+  if (!valid_date(day, month, year)) return kNoDate;
+  return day_number_of_valid(day, month, full_year(year));
 }
 
 std::int16_t picture_field(std::string_view picture, std::string_view text, char letter,
@@ -117,7 +125,8 @@ std::int32_t date_value(std::string_view picture, std::string_view text, const T
     const int month = digits_at(text, 0, 2);
     const int day = digits_at(text, 3, 2);
     const int year = digits_at(text, 6, 4);
-    return valid_date(day, month, year) ? day_number(day, month, year) : kNoDate;
+    if (!valid_date(day, month, year)) return kNoDate;
+    return day_number_of_valid(day, month, full_year(year));
   }
   picture = picture.substr(0, picture.size() < 20 ? picture.size() : 20);
   text = text.substr(0, text.size() < 20 ? text.size() : 20);

@@ -1,6 +1,12 @@
 #include "support/fields.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace support {
 
@@ -29,14 +35,66 @@ std::string_view nth_field(int n, std::string_view text, IsDelimiter is_delim) {
   }
 }
 
+#if defined(__SSE2__)
+// One delimiter, sixteen characters at a time: a bit per delimiter, a field starts where a
+// non-delimiter follows a delimiter (or the start), and it ends at the next delimiter. Places past
+// the end count as delimiters.
+std::string_view nth_field_of(int n, std::string_view text, char delimiter) {
+  const char* const base = text.data();
+  const std::size_t size = text.size();
+  const __m128i d = _mm_set1_epi8(delimiter);
+  unsigned before = 1;  // the place before the block held a delimiter
+  std::size_t start = 0;
+  bool started = false;
+  for (std::size_t at = 0; at < size; at += 16) {
+    const std::size_t count = std::min<std::size_t>(16, size - at);
+    __m128i block;
+    if (count == 16) {
+      block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at));
+    } else {
+      alignas(16) char tail[16] = {};
+      std::memcpy(tail, base + at, count);
+      block = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+    }
+    auto delims = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, d)));
+    if (count < 16) delims |= 0xFFFFu << count;
+    delims &= 0xFFFFu;
+    if (!started) {
+      unsigned starts = ~delims & ((delims << 1) | before) & 0xFFFFu;
+      before = delims >> 15;
+      const int here = std::popcount(starts);
+      if (here < n) {
+        n -= here;
+        continue;
+      }
+      for (int i = 1; i < n; ++i) starts &= starts - 1;
+      const int pos = std::countr_zero(starts);
+      start = at + static_cast<std::size_t>(pos);
+      started = true;
+      delims &= ~((2u << pos) - 1);  // only delimiters after the start end the field
+    }
+    if (delims != 0) {
+      return {base + start, at + static_cast<std::size_t>(std::countr_zero(delims)) - start};
+    }
+  }
+  if (!started) return {};
+  return {base + start, size - start};
+}
+#endif
+
 }  // namespace
 
 std::string_view field_view(int n, std::string_view text, std::string_view delimiters) {
   if (n <= 0) return {};
-  // The log's own case, one delimiter, gets a comparison the compiler can keep in a register.
+  // The log's own case, one delimiter: the fields of a log line are split for every line a scan
+  // reads.
   if (delimiters.size() == 1) {
+#if defined(__SSE2__)
+    return nth_field_of(n, text, delimiters[0]);
+#else
     const char d = delimiters[0];
     return nth_field(n, text, [d](char c) { return c == d; });
+#endif
   }
   return nth_field(n, text, [delimiters](char c) { return is_delimiter(c, delimiters); });
 }
@@ -58,10 +116,10 @@ int char_pos(char c, std::string_view text) {
 }
 
 bool has_wildcards(std::string_view text) {
-  for (const char c : text.substr(0, 128)) {
-    if (c == '?' || c == '*') return true;
-  }
-  return false;
+  text = text.substr(0, std::min<std::size_t>(text.size(), 128));
+  if (text.empty()) return false;
+  return std::memchr(text.data(), '?', text.size()) != nullptr ||
+         std::memchr(text.data(), '*', text.size()) != nullptr;
 }
 
 }  // namespace support

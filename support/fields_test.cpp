@@ -38,6 +38,26 @@ TEST(GetField, LongFieldIsCutTo255) {
   EXPECT_EQ(field_view(2, text, ","), std::string(300, 'a'));  // a view is not cut
 }
 
+// One delimiter is split sixteen characters at a time; it must find what the general walk finds
+// on texts whose fields and runs of delimiters fall across every block boundary.
+TEST(GetField, OneDelimiterFindsWhatTheGeneralWalkFinds) {
+  std::uint32_t seed = 12345;
+  for (int round = 0; round < 3000; ++round) {
+    seed = seed * 1103515245u + 12345u;
+    const std::size_t length = (seed >> 8) % 70;
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += (seed >> 16) % 4 == 0 ? ',' : static_cast<char>('a' + (seed >> 20) % 26);
+    }
+    for (int n = 0; n <= 12; ++n) {
+      // ",\x01" takes the general walk; \x01 never occurs in the text.
+      ASSERT_EQ(field_view(n, text, ","), field_view(n, text, ",\x01"))
+          << n << " of [" << text << "]";
+    }
+  }
+}
+
 TEST(GetField, DelimitersAreComparedAsBytes) {
   const std::string text =
       "a\xC4"

@@ -4,31 +4,6 @@
 
 namespace pc {
 
-void Cpu::sti() {
-  interrupts_enabled_ = true;
-  machine_.service_interrupts();
-}
-
-std::uint8_t Cpu::in(std::uint16_t port) {
-  std::uint8_t value = 0xFF;
-  if (port == Pic::kCommandPort || port == Pic::kMaskPort) {
-    value = machine_.pic.read(port);
-  } else if (Uart* uart = machine_.serial.uart_at(port)) {
-    value = uart->read(static_cast<std::uint8_t>(port - uart->base()));
-  }
-  machine_.service_interrupts();
-  return value;
-}
-
-void Cpu::out(std::uint16_t port, std::uint8_t value) {
-  if (port == Pic::kCommandPort || port == Pic::kMaskPort) {
-    machine_.pic.write(port, value);
-  } else if (Uart* uart = machine_.serial.uart_at(port)) {
-    uart->write(static_cast<std::uint8_t>(port - uart->base()), value);
-  }
-  machine_.service_interrupts();
-}
-
 void Cpu::run_interrupt(std::uint8_t vector) {
   const bool was_enabled = interrupts_enabled_;
   interrupts_enabled_ = false;

@@ -19,13 +19,13 @@ class Cpu {
 
   // The interrupt flag. sti delivers what is pending at once.
   void cli() { interrupts_enabled_ = false; }
-  void sti();
+  inline void sti();  // (sti, in and out are defined in machine.h)
   [[nodiscard]] bool interrupts_enabled() const { return interrupts_enabled_; }
 
   // Port I/O: the UART registers at each COM port's base address and the controller's ports 0x20
   // and 0x21; any other port reads 0xFF and ignores writes. Each access is a platform boundary.
-  std::uint8_t in(std::uint16_t port);
-  void out(std::uint16_t port, std::uint8_t value);
+  inline std::uint8_t in(std::uint16_t port);
+  inline void out(std::uint16_t port, std::uint8_t value);
 
   // Runs the handler on a vector (the DOS vector table) as the CPU runs a hardware interrupt:
   // interrupt flag cleared on entry, restored on exit. An empty vector is the BIOS's default

@@ -73,4 +73,32 @@ class Machine {
   int quiet_slices_ = 0;                 // time slices in a row in which no line byte moved
 };
 
+// The CPU's boundaries, here where the machine is complete: a driver crosses them for every
+// byte it moves.
+
+inline void Cpu::sti() {
+  interrupts_enabled_ = true;
+  machine_.service_interrupts();
+}
+
+inline std::uint8_t Cpu::in(std::uint16_t port) {
+  std::uint8_t value = 0xFF;
+  if (port == Pic::kCommandPort || port == Pic::kMaskPort) {
+    value = machine_.pic.read(port);
+  } else if (Uart* uart = machine_.serial.uart_at(port)) {
+    value = uart->read(static_cast<std::uint8_t>(port - uart->base()));
+  }
+  machine_.service_interrupts();
+  return value;
+}
+
+inline void Cpu::out(std::uint16_t port, std::uint8_t value) {
+  if (port == Pic::kCommandPort || port == Pic::kMaskPort) {
+    machine_.pic.write(port, value);
+  } else if (Uart* uart = machine_.serial.uart_at(port)) {
+    uart->write(static_cast<std::uint8_t>(port - uart->base()), value);
+  }
+  machine_.service_interrupts();
+}
+
 }  // namespace pc

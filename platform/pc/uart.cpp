@@ -47,13 +47,15 @@ std::uint8_t Uart::modem_status_now() {
 void Uart::try_send() {
   if (!thr_full_) return;
   if (line_.write(std::span<const std::uint8_t>(&thr_, 1)) == 1) {
-    ++traffic_;
-    thr_full_ = false;
-    thre_pending_ = true;
-    stalled_since_ = -1;
+    sent();
   } else if (stalled_since_ < 0) {
     stalled_since_ = now_ms(machine_);
   }
+}
+
+void Uart::not_taken() {
+  if (stalled_since_ < 0) stalled_since_ = now_ms(machine_);
+  settled_ = false;
 }
 
 void Uart::transfer_now() {
@@ -81,24 +83,7 @@ void Uart::transfer_now() {
       line_.changes_only_when_used() && !thr_full_ && (!has_room() || line_.available() == 0);
 }
 
-std::uint8_t Uart::interrupt_id() const {
-  const std::uint8_t fifo_bits = fifo_enabled_ ? kIirFifos : 0;
-  const bool errors = lsr_errors_ != 0 || (!rx_.empty() && rx_.front().errors != 0);
-  std::uint8_t id = kIirNonePending;
-  if ((ier_ & kIerLineStatus) != 0 && errors) {
-    id = kIirLineStatus;
-  } else if ((ier_ & kIerReceive) != 0 && !rx_.empty()) {
-    // Below the trigger level the 16550 reports the character time-out instead.
-    id = fifo_enabled_ && rx_.size() < trigger_ ? kIirTimeout : kIirReceived;
-  } else if ((ier_ & kIerTransmit) != 0 && thre_pending_) {
-    id = kIirTransmitEmpty;
-  } else if ((ier_ & kIerModemStatus) != 0 && msr_delta_ != 0) {
-    id = kIirModemStatus;
-  }
-  return static_cast<std::uint8_t>(id | fifo_bits);
-}
-
-std::uint8_t Uart::read(std::uint8_t offset) {
+std::uint8_t Uart::read_other(std::uint8_t offset) {
   const bool dlab = (lcr_ & kLcrDivisorLatch) != 0;
   switch (offset & 7) {
     case kData: {
@@ -112,33 +97,10 @@ std::uint8_t Uart::read(std::uint8_t offset) {
     }
     case kInterruptEnable:
       return dlab ? static_cast<std::uint8_t>(divisor_ >> 8) : ier_;
-    case kInterruptId: {
-      const std::uint8_t id = interrupt_id();
-      // Reading the identification that names the empty transmitter acknowledges it.
-      if ((id & 0x0F) == kIirTransmitEmpty) thre_pending_ = false;
-      return id;
-    }
     case kLineControl:
       return lcr_;
     case kModemControl:
       return mcr_;
-    case kLineStatus: {
-      std::uint8_t lsr = lsr_errors_;
-      lsr_errors_ = 0;
-      if (!rx_.empty()) {
-        lsr |= kLsrDataReady;
-        lsr |= rx_.front().errors;
-        rx_.front().errors = 0;
-      }
-      if (!thr_full_) lsr |= kLsrTransmitEmpty | kLsrIdle;
-      return lsr;
-    }
-    case kModemStatus: {
-      transfer();
-      const auto msr = static_cast<std::uint8_t>(msr_last_ | msr_delta_);
-      msr_delta_ = 0;
-      return msr;
-    }
     default:
       return scratch_;
   }
@@ -151,20 +113,11 @@ void Uart::set_modem_control(std::uint8_t value) {
   if ((changed & kMcrRts) != 0) line_.set_rts((value & kMcrRts) != 0);
 }
 
-void Uart::write(std::uint8_t offset, std::uint8_t value) {
+void Uart::write_other(std::uint8_t offset, std::uint8_t value) {
   const bool dlab = (lcr_ & kLcrDivisorLatch) != 0;
   switch (offset & 7) {
-    case kData:
-      if (dlab) {
-        divisor_ = static_cast<std::uint16_t>((divisor_ & 0xFF00) | value);
-        return;
-      }
-      thr_ = value;
-      thr_full_ = true;
-      thre_pending_ = false;
-      try_send();
-      // A byte the line did not take is offered again at every boundary.
-      if (thr_full_) settled_ = false;
+    case kData:  // with the divisor latch open (the holding register is write's own)
+      divisor_ = static_cast<std::uint16_t>((divisor_ & 0xFF00) | value);
       return;
     case kInterruptEnable: {
       if (dlab) {

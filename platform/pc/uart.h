@@ -13,9 +13,7 @@
 #include <memory>
 #include <span>
 
-namespace host {
-class LineDevice;
-}
+#include "platform/host/line.h"
 
 namespace pc {
 
@@ -66,9 +64,52 @@ class Uart {
   [[nodiscard]] std::uint8_t irq() const { return irq_; }
   [[nodiscard]] host::LineDevice& line() { return line_; }
 
-  // Register access by offset 0-7.
-  std::uint8_t read(std::uint8_t offset);
-  void write(std::uint8_t offset, std::uint8_t value);
+  // Register access by offset 0-7. The registers a driver touches for every byte it sends are
+  // answered here; the rest in read_other and write_other.
+  std::uint8_t read(std::uint8_t offset) {
+    using namespace uart_bits;
+    switch (offset & 7) {
+      case kInterruptId: {
+        const std::uint8_t id = interrupt_id();
+        // Reading the identification that names the empty transmitter acknowledges it.
+        if ((id & 0x0F) == kIirTransmitEmpty) thre_pending_ = false;
+        return id;
+      }
+      case kLineStatus: {
+        std::uint8_t lsr = lsr_errors_;
+        lsr_errors_ = 0;
+        if (!rx_.empty()) {
+          lsr |= kLsrDataReady;
+          lsr |= rx_.front().errors;
+          rx_.front().errors = 0;
+        }
+        if (!thr_full_) lsr |= kLsrTransmitEmpty | kLsrIdle;
+        return lsr;
+      }
+      case kModemStatus: {
+        transfer();
+        const auto msr = static_cast<std::uint8_t>(msr_last_ | msr_delta_);
+        msr_delta_ = 0;
+        return msr;
+      }
+      default:
+        return read_other(offset);
+    }
+  }
+  void write(std::uint8_t offset, std::uint8_t value) {
+    if ((offset & 7) != kData || (lcr_ & uart_bits::kLcrDivisorLatch) != 0) {
+      write_other(offset, value);
+      return;
+    }
+    thr_ = value;
+    thr_full_ = true;
+    thre_pending_ = false;
+    if (line_.write(std::span<const std::uint8_t>(&thr_, 1)) == 1) {
+      sent();
+    } else {
+      not_taken();
+    }
+  }
 
   // The UART's interrupt output as the PC wires it: a cause enabled and pending, gated by OUT2.
   // (The causes of interrupt_id, asked without working out which one comes first.)
@@ -113,7 +154,35 @@ class Uart {
   void inject_line_error(std::uint8_t lsr_bits) { next_error_ = lsr_bits & uart_bits::kLsrErrors; }
 
  private:
-  [[nodiscard]] std::uint8_t interrupt_id() const;
+  [[nodiscard]] std::uint8_t interrupt_id() const {
+    using namespace uart_bits;
+    const std::uint8_t fifo_bits = fifo_enabled_ ? kIirFifos : 0;
+    const bool errors = lsr_errors_ != 0 || (!rx_.empty() && rx_.front().errors != 0);
+    std::uint8_t id = kIirNonePending;
+    if ((ier_ & kIerLineStatus) != 0 && errors) {
+      id = kIirLineStatus;
+    } else if ((ier_ & kIerReceive) != 0 && !rx_.empty()) {
+      // Below the trigger level the 16550 reports the character time-out instead.
+      id = fifo_enabled_ && rx_.size() < trigger_ ? kIirTimeout : kIirReceived;
+    } else if ((ier_ & kIerTransmit) != 0 && thre_pending_) {
+      id = kIirTransmitEmpty;
+    } else if ((ier_ & kIerModemStatus) != 0 && msr_delta_ != 0) {
+      id = kIirModemStatus;
+    }
+    return static_cast<std::uint8_t>(id | fifo_bits);
+  }
+  std::uint8_t read_other(std::uint8_t offset);
+  void write_other(std::uint8_t offset, std::uint8_t value);
+  // The line took the byte in the holding register.
+  void sent() {
+    ++traffic_;
+    thr_full_ = false;
+    thre_pending_ = true;
+    stalled_since_ = -1;
+  }
+  // It did not: the byte is offered again at every boundary, and a line that takes nothing for
+  // long shows no carrier.
+  void not_taken();
   void transfer_now();
   [[nodiscard]] std::uint8_t modem_status_now();
   [[nodiscard]] bool stalled();
