@@ -36,6 +36,14 @@ std::string_view nth_field(int n, std::string_view text, IsDelimiter is_delim) {
 }
 
 #if defined(__SSE2__)
+// Sixteen characters of text from at (fewer at its end, the rest of the block zero).
+__m128i block_at(const char* text, std::size_t at, std::size_t count) {
+  if (count == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+  alignas(16) char tail[16] = {};
+  std::memcpy(tail, text + at, count);
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+}
+
 // One delimiter, sixteen characters at a time: a bit per delimiter, a field starts where a
 // non-delimiter follows a delimiter (or the start), and it ends at the next delimiter. Places past
 // the end count as delimiters.
@@ -48,26 +56,15 @@ std::string_view nth_field_of(int n, std::string_view text, char delimiter) {
   bool started = false;
   for (std::size_t at = 0; at < size; at += 16) {
     const std::size_t count = std::min<std::size_t>(16, size - at);
-    __m128i block;
-    if (count == 16) {
-      block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at));
-    } else {
-      alignas(16) char tail[16] = {};
-      std::memcpy(tail, base + at, count);
-      block = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
-    }
-    auto delims = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, d)));
+    auto delims =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block_at(base, at, count), d)));
     if (count < 16) delims |= 0xFFFFu << count;
     delims &= 0xFFFFu;
     if (!started) {
       unsigned starts = ~delims & ((delims << 1) | before) & 0xFFFFu;
       before = delims >> 15;
-      const int here = std::popcount(starts);
-      if (here < n) {
-        n -= here;
-        continue;
-      }
-      for (int i = 1; i < n; ++i) starts &= starts - 1;
+      while (starts != 0 && --n != 0) starts &= starts - 1;
+      if (starts == 0) continue;
       const int pos = std::countr_zero(starts);
       start = at + static_cast<std::size_t>(pos);
       started = true;
@@ -117,9 +114,21 @@ int char_pos(char c, std::string_view text) {
 
 bool has_wildcards(std::string_view text) {
   text = text.substr(0, std::min<std::size_t>(text.size(), 128));
-  if (text.empty()) return false;
-  return std::memchr(text.data(), '?', text.size()) != nullptr ||
-         std::memchr(text.data(), '*', text.size()) != nullptr;
+#if defined(__SSE2__)
+  const __m128i question = _mm_set1_epi8('?');
+  const __m128i star = _mm_set1_epi8('*');
+  for (std::size_t at = 0; at < text.size(); at += 16) {
+    const __m128i v = block_at(text.data(), at, std::min<std::size_t>(16, text.size() - at));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, question), _mm_cmpeq_epi8(v, star));
+    if (_mm_movemask_epi8(hits) != 0) return true;
+  }
+  return false;
+#else
+  for (const char c : text) {
+    if (c == '?' || c == '*') return true;
+  }
+  return false;
+#endif
 }
 
 }  // namespace support
