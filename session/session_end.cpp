@@ -2,6 +2,8 @@
 
 #include "session/session_end.h"
 
+#include <algorithm>
+
 #include "comm/carrier.h"
 #include "comm/local_console.h"
 #include "comm/serial.h"
@@ -59,7 +61,11 @@ void run_step(Session& s, int step) {
       if (s.state.local_login) {
         comm::clear_status_area(s);
       } else if (s.state.exit_abnormal) {
+        // Only the file says the caller has left: the hang-up that follows still compares the
+        // caller's two speed texts in the image.
+        const auto kept = s.sys.record;
         write_pcboard_sys_blanked(s);
+        std::copy(kept.begin() + 9, kept.begin() + 128, s.sys.record.begin() + 9);
       } else {
         write_pcboard_sys(s);
       }

@@ -102,6 +102,22 @@ TEST(DoorExit, TheRecordsAreBackBeforeTheLineIsHungUp) {
   EXPECT_EQ(sys_while_hanging_up.substr(9, 119), std::string(119, ' '));
 }
 
+TEST(DoorExit, CallerStillOnAtAnotherSpeedIsHeldFiveSecondsBeforeTheHangUp) {
+  BoardSession t;
+  online(t);                     // connected at 14400 through a port at 38400
+  t->state.session_over = true;  // the caller is still there (time limit, keyboard time-out)
+  std::int64_t dropped_at = -1;
+  t.host.clock.on_idle = [&](int) {
+    if (!t.line.dtr && dropped_at < 0) dropped_at = t.host.clock.monotonic_ms();
+  };
+  const std::int64_t start = t.host.clock.monotonic_ms();
+  EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
+  t.host.clock.on_idle = nullptr;
+  ASSERT_GE(dropped_at, 0);
+  EXPECT_GE(dropped_at - start, 5000);
+  EXPECT_EQ(t.file("PCB/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
+}
+
 TEST(DoorExit, TimeLimitEndShowsTheLogoffFileToTheCaller) {
   BoardSession t;
   online(t);
