@@ -42,66 +42,27 @@ struct DiskCase {
 // USERS record 2 takes bytes 400 to 799 and its last-date-on field starts at 487: a limit of 489
 // lets the write of the record put two new bytes of the date on the disk and no more. PCBOARD.SYS
 // with 1000 bytes after its record is the only file that grows past 900.
+// clang-format off
 const std::vector<DiskCase> kCases = {
-    {"PcboardSysAtExit",
-     {"--sys-tail", "1000"},
-     0,
-     900,
-     Ending::exit_command,
-     99,
+    {"PcboardSysAtExit", {"--sys-tail", "1000"}, 0, 900, Ending::exit_command, 99,
      "Error: WRITE FAILURE, FN=C:\\PCB\\PCBOARD.SYS AX=756 CX=1,000",
-     Left::as_before,
-     Left::as_before},
-    {"PcboardSysAfterHangUp",
-     {"--sys-tail", "1000"},
-     0,
-     900,
-     Ending::line_closed,
-     99,
+     Left::as_before, Left::as_before},
+    {"PcboardSysAfterHangUp", {"--sys-tail", "1000"}, 0, 900, Ending::line_closed, 99,
      "Error: WRITE FAILURE, FN=C:\\PCB\\PCBOARD.SYS AX=756 CX=1,000",
-     Left::new_and_whole,
-     Left::as_before},
-    {"UsersRecordMidField",
-     {},
-     0,
-     489,
-     Ending::line_closed,
-     99,
-     "Error: WRITE FAILURE, FN=C:\\PCB\\USERS AX=89 CX=400",
-     Left::as_before,
-     Left::new_and_whole},
-    {"UsersRecordAtItsStart",
-     {},
-     0,
-     400,
-     Ending::line_closed,
-     99,
-     "Error: WRITE FAILURE, FN=C:\\PCB\\USERS AX=0 CX=400",
-     Left::as_before,
-     Left::new_and_whole},
+     Left::new_and_whole, Left::as_before},
+    {"UsersRecordMidField", {}, 0, 489, Ending::line_closed, 99,
+     "Error: WRITE FAILURE, FN=C:\\PCB\\USERS AX=89 CX=400", Left::as_before, Left::new_and_whole},
+    {"UsersRecordAtItsStart", {}, 0, 400, Ending::line_closed, 99,
+     "Error: WRITE FAILURE, FN=C:\\PCB\\USERS AX=0 CX=400", Left::as_before, Left::new_and_whole},
     // The caller log is the board's record of what happened, not something the session needs:
-    // a log that cannot take a line is passed over and the door ends as it would have.
-    // After 20 earlier lines, the line of asterisks that ends the logoff lines would cross the
-    // limit.
-    {"CallerLogMidLine",
-     {},
-     20,
-     20 * 64 + 3 * 64 + 30,
-     Ending::line_closed,
-     0,
-     "",
-     Left::new_and_whole,
-     Left::new_and_whole},
-    {"HitList",
-     {},
-     0,
-     700,
-     Ending::file_scan,
-     99,
-     "Runtime error: 101 PC=",
-     Left::as_before,
-     Left::as_before},
+    // a log that cannot take a line is passed over and the door ends as it would have. After 20
+    // earlier lines, the line of asterisks that ends the logoff lines crosses the limit.
+    {"CallerLogMidLine", {}, 20, 20 * 64 + 3 * 64 + 30, Ending::line_closed, 0,
+     "", Left::new_and_whole, Left::new_and_whole},
+    {"HitList", {}, 0, 700, Ending::file_scan, 99,
+     "Runtime error: 101 PC=", Left::as_before, Left::as_before},
 };
+// clang-format on
 
 bool at_prompt(Door& door) {
   if (!door.expect("Your Command") || !door.expect("? ")) return false;
