@@ -41,45 +41,58 @@ std::string FaultyFiles::name_of(FileId file) const {
   return it == names_.end() ? std::string() : it->second;
 }
 
-FileCall& FaultyFiles::record(FileOp op, std::string_view path) {
+FileCall& FaultyFiles::record(FileOp op, std::string_view path, const FileFault* f,
+                              std::uint16_t error) {
   calls_.emplace_back();
-  calls_.back().op = op;
-  calls_.back().path = path;
-  return calls_.back();
+  FileCall& c = calls_.back();
+  c.op = op;
+  c.path = path;
+  c.error = error;
+  c.injected = f != nullptr;
+  return c;
+}
+
+template <class Call>
+FileCall& FaultyFiles::plain(FileOp op, std::string_view path, Call&& call) {
+  const FileFault* f = hit(op, path);
+  const std::uint16_t e = f != nullptr ? f->error : call();
+  return record(op, path, f, e);
+}
+
+template <class T, class Call>
+FileResult<T> FaultyFiles::answer(FileOp op, std::string_view path, Call&& call) {
+  const FileFault* f = hit(op, path);
+  FileResult<T> r;
+  if (f != nullptr) {
+    r.error = f->error;
+  } else {
+    r = call();
+  }
+  record(op, path, f, r.error);
+  return r;
+}
+
+template <class Call>
+FileResult<FileId> FaultyFiles::opening(FileOp op, std::string_view path, Call&& call) {
+  const FileFault* f = hit(op, path);
+  FileResult<FileId> r;
+  if (f != nullptr) {
+    r.error = f->error;
+    r.value = -1;
+  } else {
+    r = call();
+    if (r.ok()) names_[r.value] = path;
+  }
+  record(op, path, f, r.error).file = r.ok() ? r.value : -1;
+  return r;
 }
 
 FileResult<FileId> FaultyFiles::open(std::string_view path, Access access, Sharing sharing) {
-  const FileFault* f = hit(FileOp::kOpen, path);
-  FileResult<FileId> r;
-  if (f != nullptr) {
-    r.error = f->error;
-    r.value = -1;
-  } else {
-    r = base_.open(path, access, sharing);
-    if (r.ok()) names_[r.value] = path;
-  }
-  FileCall& c = record(FileOp::kOpen, path);
-  c.file = r.ok() ? r.value : -1;
-  c.error = r.error;
-  c.injected = f != nullptr;
-  return r;
+  return opening(FileOp::kOpen, path, [&] { return base_.open(path, access, sharing); });
 }
 
 FileResult<FileId> FaultyFiles::create(std::string_view path, bool read_only) {
-  const FileFault* f = hit(FileOp::kCreate, path);
-  FileResult<FileId> r;
-  if (f != nullptr) {
-    r.error = f->error;
-    r.value = -1;
-  } else {
-    r = base_.create(path, read_only);
-    if (r.ok()) names_[r.value] = path;
-  }
-  FileCall& c = record(FileOp::kCreate, path);
-  c.file = r.ok() ? r.value : -1;
-  c.error = r.error;
-  c.injected = f != nullptr;
-  return r;
+  return opening(FileOp::kCreate, path, [&] { return base_.create(path, read_only); });
 }
 
 FileResult<std::uint32_t> FaultyFiles::read(FileId file, std::uint64_t offset,
@@ -94,13 +107,11 @@ FileResult<std::uint32_t> FaultyFiles::read(FileId file, std::uint64_t offset,
     if (f != nullptr) part = buffer.first(std::min<std::size_t>(buffer.size(), *f->short_count));
     r = base_.read(file, offset, part);
   }
-  FileCall& c = record(FileOp::kRead, name);
+  FileCall& c = record(FileOp::kRead, name, f, r.error);
   c.file = file;
   c.offset = offset;
   c.count = buffer.size();
-  c.error = r.error;
   c.done = r.value;
-  c.injected = f != nullptr;
   return r;
 }
 
@@ -117,43 +128,28 @@ FileResult<std::uint32_t> FaultyFiles::write(FileId file, std::uint64_t offset,
     if (f != nullptr) part = data.first(std::min<std::size_t>(data.size(), *f->short_count));
     if (!part.empty()) r = base_.write(file, offset, part);
   }
-  FileCall& c = record(FileOp::kWrite, name);
+  FileCall& c = record(FileOp::kWrite, name, f, r.error);
   c.file = file;
   c.offset = offset;
   c.count = data.size();
-  c.error = r.error;
   c.done = r.value;
   c.data.assign(reinterpret_cast<const char*>(data.data()), data.size());
-  c.injected = f != nullptr;
   return r;
 }
 
 std::uint16_t FaultyFiles::truncate(FileId file, std::uint64_t size) {
-  const std::string name = name_of(file);
-  const FileFault* f = hit(FileOp::kTruncate, name);
-  std::uint16_t e = f != nullptr ? f->error : base_.truncate(file, size);
-  FileCall& c = record(FileOp::kTruncate, name);
+  FileCall& c = plain(FileOp::kTruncate, name_of(file), [&] { return base_.truncate(file, size); });
   c.file = file;
   c.offset = size;
-  c.error = e;
-  c.injected = f != nullptr;
-  return e;
+  return c.error;
 }
 
 FileResult<std::uint64_t> FaultyFiles::size(FileId file) {
-  const std::string name = name_of(file);
-  const FileFault* f = hit(FileOp::kSize, name);
-  FileResult<std::uint64_t> r;
-  if (f != nullptr) {
-    r.error = f->error;
-  } else {
-    r = base_.size(file);
-  }
-  FileCall& c = record(FileOp::kSize, name);
+  FileResult<std::uint64_t> r =
+      answer<std::uint64_t>(FileOp::kSize, name_of(file), [&] { return base_.size(file); });
+  FileCall& c = calls_.back();  // the call just recorded
   c.file = file;
-  c.error = r.error;
   c.offset = r.value;
-  c.injected = f != nullptr;
   return r;
 }
 
@@ -164,111 +160,57 @@ std::uint16_t FaultyFiles::close(FileId file) {
   std::uint16_t e = base_.close(file);
   if (f != nullptr) e = f->error;
   names_.erase(file);
-  FileCall& c = record(FileOp::kClose, name);
-  c.file = file;
-  c.error = e;
-  c.injected = f != nullptr;
+  record(FileOp::kClose, name, f, e).file = file;
   return e;
 }
 
 std::uint16_t FaultyFiles::lock(FileId file, std::uint64_t offset, std::uint64_t length) {
-  const std::string name = name_of(file);
-  const FileFault* f = hit(FileOp::kLock, name);
-  std::uint16_t e = f != nullptr ? f->error : base_.lock(file, offset, length);
-  FileCall& c = record(FileOp::kLock, name);
+  FileCall& c =
+      plain(FileOp::kLock, name_of(file), [&] { return base_.lock(file, offset, length); });
   c.file = file;
   c.offset = offset;
   c.count = length;
-  c.error = e;
-  c.injected = f != nullptr;
-  return e;
+  return c.error;
 }
 
 std::uint16_t FaultyFiles::unlock(FileId file, std::uint64_t offset, std::uint64_t length) {
-  const std::string name = name_of(file);
-  const FileFault* f = hit(FileOp::kUnlock, name);
-  std::uint16_t e = f != nullptr ? f->error : base_.unlock(file, offset, length);
-  FileCall& c = record(FileOp::kUnlock, name);
+  FileCall& c =
+      plain(FileOp::kUnlock, name_of(file), [&] { return base_.unlock(file, offset, length); });
   c.file = file;
   c.offset = offset;
   c.count = length;
-  c.error = e;
-  c.injected = f != nullptr;
-  return e;
+  return c.error;
 }
 
 std::uint16_t FaultyFiles::remove(std::string_view path) {
-  const FileFault* f = hit(FileOp::kRemove, path);
-  std::uint16_t e = f != nullptr ? f->error : base_.remove(path);
-  FileCall& c = record(FileOp::kRemove, path);
-  c.error = e;
-  c.injected = f != nullptr;
-  return e;
+  return plain(FileOp::kRemove, path, [&] { return base_.remove(path); }).error;
 }
 
 std::uint16_t FaultyFiles::rename(std::string_view from, std::string_view to) {
-  const FileFault* f = hit(FileOp::kRename, from);
-  std::uint16_t e = f != nullptr ? f->error : base_.rename(from, to);
-  FileCall& c = record(FileOp::kRename, from);
+  FileCall& c = plain(FileOp::kRename, from, [&] { return base_.rename(from, to); });
   c.target = to;
-  c.error = e;
-  c.injected = f != nullptr;
-  return e;
+  return c.error;
 }
 
 std::uint16_t FaultyFiles::make_directory(std::string_view path) {
-  const FileFault* f = hit(FileOp::kMakeDirectory, path);
-  std::uint16_t e = f != nullptr ? f->error : base_.make_directory(path);
-  FileCall& c = record(FileOp::kMakeDirectory, path);
-  c.error = e;
-  c.injected = f != nullptr;
-  return e;
+  return plain(FileOp::kMakeDirectory, path, [&] { return base_.make_directory(path); }).error;
 }
 
 std::uint16_t FaultyFiles::remove_directory(std::string_view path) {
-  const FileFault* f = hit(FileOp::kRemoveDirectory, path);
-  std::uint16_t e = f != nullptr ? f->error : base_.remove_directory(path);
-  FileCall& c = record(FileOp::kRemoveDirectory, path);
-  c.error = e;
-  c.injected = f != nullptr;
-  return e;
+  return plain(FileOp::kRemoveDirectory, path, [&] { return base_.remove_directory(path); }).error;
 }
 
 FileResult<FileInfo> FaultyFiles::stat(std::string_view path) {
-  const FileFault* f = hit(FileOp::kStat, path);
-  FileResult<FileInfo> r;
-  if (f != nullptr) {
-    r.error = f->error;
-  } else {
-    r = base_.stat(path);
-  }
-  FileCall& c = record(FileOp::kStat, path);
-  c.error = r.error;
-  c.injected = f != nullptr;
-  return r;
+  return answer<FileInfo>(FileOp::kStat, path, [&] { return base_.stat(path); });
 }
 
 FileResult<std::vector<FileInfo>> FaultyFiles::list(std::string_view directory) {
-  const FileFault* f = hit(FileOp::kList, directory);
-  FileResult<std::vector<FileInfo>> r;
-  if (f != nullptr) {
-    r.error = f->error;
-  } else {
-    r = base_.list(directory);
-  }
-  FileCall& c = record(FileOp::kList, directory);
-  c.error = r.error;
-  c.injected = f != nullptr;
-  return r;
+  return answer<std::vector<FileInfo>>(FileOp::kList, directory,
+                                       [&] { return base_.list(directory); });
 }
 
 std::uint16_t FaultyFiles::change_directory(std::string_view path) {
-  const FileFault* f = hit(FileOp::kChangeDirectory, path);
-  std::uint16_t e = f != nullptr ? f->error : base_.change_directory(path);
-  FileCall& c = record(FileOp::kChangeDirectory, path);
-  c.error = e;
-  c.injected = f != nullptr;
-  return e;
+  return plain(FileOp::kChangeDirectory, path, [&] { return base_.change_directory(path); }).error;
 }
 
 }  // namespace host

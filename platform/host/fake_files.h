@@ -131,7 +131,17 @@ class FaultyFiles final : public FileSystem {
   // The fault that hits this call, if any (counting it).
   const FileFault* hit(FileOp op, std::string_view path);
   std::string name_of(FileId file) const;
-  FileCall& record(FileOp op, std::string_view path);
+  // Adds a call to the record with its answer's error and whether a fault gave it.
+  FileCall& record(FileOp op, std::string_view path, const FileFault* f, std::uint16_t error);
+  // The call unless a fault hits, recorded; for calls answering an error code only.
+  template <class Call>
+  FileCall& plain(FileOp op, std::string_view path, Call&& call);
+  // The call unless a fault hits, recorded; for calls answering a value.
+  template <class T, class Call>
+  FileResult<T> answer(FileOp op, std::string_view path, Call&& call);
+  // An open or create unless a fault hits, keeping the name of what it opened.
+  template <class Call>
+  FileResult<FileId> opening(FileOp op, std::string_view path, Call&& call);
 
   FileSystem& base_;
   std::vector<FileFault> faults_;
