@@ -20,8 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/clock_real.h"
-#include "platform/host/environment.h"
+#include "bench/host_session.h"
 #include "platform/host/files.h"
 #include "platform/pc/machine.h"
 #include "session/session.h"
@@ -32,26 +31,7 @@ namespace {
 
 constexpr std::size_t kBuffer = support::TextFile::kLogBuffer;  // the driver's reads
 
-// A session on the real host whose drive L: is the file's directory.
-struct HostSession {
-  host::RealClock clock;
-  host::ProcessEnvironment environment;
-  std::unique_ptr<host::PosixFileSystem> files;
-  std::unique_ptr<pc::Machine> machine;
-  std::unique_ptr<session::Session> s;
-
-  explicit HostSession(const std::string& directory) {
-    host::DriveMap drives;
-    drives.drive['L' - 'A'] = directory;
-    files = std::make_unique<host::PosixFileSystem>(drives);
-    pc::HostParts parts;
-    parts.clock = &clock;
-    parts.files = files.get();
-    parts.environment = &environment;
-    machine = std::make_unique<pc::Machine>(parts);
-    s = std::make_unique<session::Session>(*machine);
-  }
-};
+using bench::HostSession;
 
 long long memchr_count(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY);

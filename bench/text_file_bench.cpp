@@ -15,8 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/clock_real.h"
-#include "platform/host/environment.h"
+#include "bench/host_session.h"
 #include "platform/host/files.h"
 #include "platform/pc/machine.h"
 #include "session/file_access.h"
@@ -40,24 +39,8 @@ std::int64_t log_size() {
 }
 
 // A session on the real host with the benchmark data directory as drive L:.
-struct HostSession {
-  host::RealClock clock;
-  host::ProcessEnvironment environment;
-  std::unique_ptr<host::PosixFileSystem> files;
-  std::unique_ptr<pc::Machine> machine;
-  std::unique_ptr<session::Session> s;
-
-  HostSession() {
-    host::DriveMap drives;
-    drives.drive['L' - 'A'] = TALLYSCOPE_BENCH_DATA;
-    files = std::make_unique<host::PosixFileSystem>(drives);
-    pc::HostParts parts;
-    parts.clock = &clock;
-    parts.files = files.get();
-    parts.environment = &environment;
-    machine = std::make_unique<pc::Machine>(parts);
-    s = std::make_unique<session::Session>(*machine);
-  }
+struct DataSession : bench::HostSession {
+  DataSession() : HostSession(TALLYSCOPE_BENCH_DATA) {}
 };
 
 bool check_log(benchmark::State& state) {
@@ -102,7 +85,7 @@ void BM_ReadMemchrLineCount(benchmark::State& state) {
 template <bool kFields>
 void BM_Driver(benchmark::State& state) {
   if (!check_log(state)) return;
-  HostSession host;
+  DataSession host;
   session::Session& s = *host.s;
   std::int64_t lines = 0;
   std::size_t checksum = 0;
