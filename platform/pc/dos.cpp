@@ -49,6 +49,27 @@ bool is_nul_device(std::string_view path) {
   return name == "NUL";
 }
 
+// Points a new handle at NUL, or at the file open_file opens on the host; the host's error when
+// it refuses. The host's files are asked for only when a file is opened.
+template <class Handle, class Files, class Open>
+std::uint16_t attach(Handle& h, std::string_view path, Files&& files_of, Open&& open_file) {
+  if (is_nul_device(path)) {
+    h.device = true;
+    h.device_bits = device_info::kCharDevice | device_info::kNulDevice;
+    return host::file_error::kNone;
+  }
+  auto r = open_file();
+  if (!r.ok()) return r.error;
+  host::FileSystem& files = files_of();
+  h.file = r.value;
+  h.drive = files.drive_of(r.value);
+  if (files.is_device(r.value)) {
+    h.device = true;
+    h.device_bits = device_info::kCharDevice | device_info::kNotEndOfInput;
+  }
+  return host::file_error::kNone;
+}
+
 // A name as an 8.3 directory entry: 8 + 3 characters padded with blanks. False when the host name
 // has no such form (too long, several dots, a leading dot), which a wildcard search skips.
 bool to_fcb_name(std::string_view name, std::array<char, 11>& out) {
@@ -187,24 +208,15 @@ DosResult Dos::open(std::string_view path, std::uint8_t mode) {
   if (slot == kHandleSlots) return fail(dos_error::kTooManyOpenFiles);
   auto h = std::make_unique<Handle>();
   h->access = access;
-  if (is_nul_device(path)) {
-    h->device = true;
-    h->device_bits = device_info::kCharDevice | device_info::kNulDevice;
-  } else {
-    static constexpr host::Access kAccess[3] = {host::Access::kRead, host::Access::kWrite,
-                                                host::Access::kReadWrite};
-    static constexpr host::Sharing kSharing[5] = {
-        host::Sharing::kCompatibility, host::Sharing::kDenyAll, host::Sharing::kDenyWrite,
-        host::Sharing::kDenyRead, host::Sharing::kDenyNone};
-    auto r = files().open(path, kAccess[access], kSharing[sharing]);
-    if (!r.ok()) return fail(r.error);
-    h->file = r.value;
-    h->drive = files().drive_of(r.value);
-    if (files().is_device(r.value)) {
-      h->device = true;
-      h->device_bits = device_info::kCharDevice | device_info::kNotEndOfInput;
-    }
-  }
+  static constexpr host::Access kAccess[3] = {host::Access::kRead, host::Access::kWrite,
+                                              host::Access::kReadWrite};
+  static constexpr host::Sharing kSharing[5] = {host::Sharing::kCompatibility,
+                                                host::Sharing::kDenyAll, host::Sharing::kDenyWrite,
+                                                host::Sharing::kDenyRead, host::Sharing::kDenyNone};
+  auto host_files = [this]() -> host::FileSystem& { return files(); };
+  const std::uint16_t error = attach(
+      *h, path, host_files, [&] { return files().open(path, kAccess[access], kSharing[sharing]); });
+  if (error != host::file_error::kNone) return fail(error);
   handles_[slot] = std::move(h);
   return done(slot);
 }
@@ -218,19 +230,11 @@ DosResult Dos::create(std::string_view path, std::uint8_t attributes) {
   if (slot == kHandleSlots) return fail(dos_error::kTooManyOpenFiles);
   auto h = std::make_unique<Handle>();
   h->access = open_mode::kReadWrite;
-  if (is_nul_device(path)) {
-    h->device = true;
-    h->device_bits = device_info::kCharDevice | device_info::kNulDevice;
-  } else {
-    auto r = files().create(path, (attributes & attribute::kReadOnly) != 0);
-    if (!r.ok()) return fail(r.error);
-    h->file = r.value;
-    h->drive = files().drive_of(r.value);
-    if (files().is_device(r.value)) {
-      h->device = true;
-      h->device_bits = device_info::kCharDevice | device_info::kNotEndOfInput;
-    }
-  }
+  auto host_files = [this]() -> host::FileSystem& { return files(); };
+  const std::uint16_t error = attach(*h, path, host_files, [&] {
+    return files().create(path, (attributes & attribute::kReadOnly) != 0);
+  });
+  if (error != host::file_error::kNone) return fail(error);
   handles_[slot] = std::move(h);
   return done(slot);
 }
