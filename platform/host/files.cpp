@@ -109,6 +109,15 @@ FileResult<FileInfo> info_of(const std::string& host, std::string name) {
   return out;
 }
 
+// What a read or write on an open file gets before it starts: no such handle, or a handle not
+// opened for it.
+template <class Open>
+std::uint16_t refusal(const Open* o, bool Open::*allowed) {
+  if (o == nullptr) return file_error::kInvalidHandle;
+  if (!(o->*allowed)) return file_error::kAccessDenied;
+  return file_error::kNone;
+}
+
 }  // namespace
 
 PosixFileSystem::Open* PosixFileSystem::find_open(FileId file) {
@@ -219,14 +228,8 @@ FileResult<std::uint32_t> PosixFileSystem::read(FileId file, std::uint64_t offse
                                                 std::span<std::uint8_t> buffer) {
   FileResult<std::uint32_t> out;
   Open* o = find_open(file);
-  if (o == nullptr) {
-    out.error = file_error::kInvalidHandle;
-    return out;
-  }
-  if (!o->readable) {
-    out.error = file_error::kAccessDenied;
-    return out;
-  }
+  out.error = refusal(o, &Open::readable);
+  if (!out.ok()) return out;
   if (buffer.empty()) return out;
   if (o->stream) {
     ssize_t n;
@@ -265,14 +268,8 @@ FileResult<std::uint32_t> PosixFileSystem::write(FileId file, std::uint64_t offs
                                                  std::span<const std::uint8_t> data) {
   FileResult<std::uint32_t> out;
   Open* o = find_open(file);
-  if (o == nullptr) {
-    out.error = file_error::kInvalidHandle;
-    return out;
-  }
-  if (!o->writable) {
-    out.error = file_error::kAccessDenied;
-    return out;
-  }
+  out.error = refusal(o, &Open::writable);
+  if (!out.ok()) return out;
   if (data.empty()) return out;
   if (o->stream) {
     ssize_t n;
