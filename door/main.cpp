@@ -95,16 +95,20 @@ bool build_host(HostGraph& g, bool local_session) {
     return false;
   }
   std::string error;
+  host::ConsoleKind opened = chosen;
   g.console = host::open_console(chosen, error);
   if (!g.console && !kind) {
     // The default terminal is not there after all: the sysop's screen stays in memory.
-    g.console = host::open_console(host::ConsoleKind::none, error);
+    opened = host::ConsoleKind::none;
+    g.console = host::open_console(opened, error);
   }
   if (!g.console) {
     say("TALLYSCOPE_CONSOLE=" + asked.value_or("terminal") + ": " + error);
     return false;
   }
-  g.parts.console = g.console.get();
+  // A screen kept in memory only shows nothing and has no keys: the machine goes without a
+  // console device then, rather than draw a frame and ask for a key at every line of a scan.
+  g.parts.console = opened == host::ConsoleKind::none ? nullptr : g.console.get();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "door/matchers.h"
 
 #include <algorithm>
+#include <array>
 
 #include "console/macros.h"
 #include "door/log_line.h"
@@ -36,9 +37,8 @@ std::int32_t cutoff_day(session::Session& s) {
 // The hit record's date becomes the line's date; true when it is not before the cut-off.
 // Unreadable dates give -1: an unreadable cut-off lets every line pass, a readable one stops
 // lines whose own date cannot be read.
-bool dated_after_cutoff(session::Session& s, std::string_view line) {
-  s.hit.set(kHitDate,
-            support::field_view(kLogDate, line, kLogDelimiters).substr(0, kHitDate.width));
+bool dated_after_cutoff(session::Session& s, std::string_view date_field) {
+  s.hit.set(kHitDate, date_field.substr(0, kHitDate.width));
   // No configured cut-off is no cut-off (read as a date, the empty text would be the first day
   // of the current month and hide the whole history).
   if (s.door_config.cutoff_date.empty()) return true;
@@ -73,11 +73,17 @@ bool user_field_matches(std::string_view field, std::string_view record_name, bo
 
 bool match_file_line(session::Session& s, std::string_view line) {
   end_when_over(s);
-  if (!dated_after_cutoff(s, line)) return false;
-  // The name is field 5 of the upper-cased line (its first 80 characters); upper-casing leaves
-  // every comma where it is and makes none, so that is the upper-cased field 5 of the line.
-  const support::PStr<80> field = support::upper_copy(support::field_view(
-      kLogFile, line.substr(0, std::min<std::size_t>(line.size(), 80)), kLogDelimiters));
+  std::array<std::string_view, kLogFile> fields;
+  const std::size_t count = support::split_fields(line, kLogDelimiters[0], fields);
+  if (!dated_after_cutoff(s, count >= kLogDate ? fields[kLogDate - 1] : std::string_view())) {
+    return false;
+  }
+  // The name is field 5 of the upper-cased line (its first 80 characters). Upper-casing leaves
+  // every comma where it is and makes none, so that is field 5 of the line, upper-cased; the
+  // comparison upper-cases it itself (and leaves blanks and dots as they are).
+  const std::string_view field =
+      line.size() <= 80 ? (count >= kLogFile ? fields[kLogFile - 1] : std::string_view())
+                        : support::field_view(kLogFile, line.substr(0, 80), kLogDelimiters);
   return counted(s, file_field_matches(s.door.target_name, field));
 }
 
@@ -91,7 +97,7 @@ bool match_user_line(session::Session& s, std::string_view line) {
 
 bool match_text_line(session::Session& s, std::string_view line) {
   end_when_over(s);
-  if (!dated_after_cutoff(s, line)) return false;
+  if (!dated_after_cutoff(s, support::field_view(kLogDate, line, kLogDelimiters))) return false;
   return counted(s, support::find_text(s.door.zippy_text, line) > 0);
 }
 

@@ -29,7 +29,7 @@ bool match_user_line(session::Session& s, std::string_view line);
 bool match_text_line(session::Session& s, std::string_view line);
 
 // The rules of the matchers alone, free of the session.
-// The file field of an (upper-cased) line against the target name or pattern.
+// The file field of a line against the target name or pattern, both upper-cased.
 bool file_field_matches(std::string_view target, std::string_view field);
 // The user field against the caller's record name (25 characters, blank-padded).
 bool user_field_matches(std::string_view field, std::string_view record_name, bool sysop_scan);

@@ -23,7 +23,8 @@ TEST(Matchers, FileFieldWithoutWildcardsIsExactAfterUpperCasing) {
       {"FOO.ZIP", "FOO.ZIPX", false},   {"FOO.ZIP", "FOO.ZIP ", false},
       {"FOO*.ZIP", "FOOBAR.ZIP", true}, {"*.*", "ANYTHING", true},
       {"FOO.ZIP", "", false},           {"CAF\x90.ZIP", "caf\x82.zip", true},
-      {"FOO", "FOOO", false},
+      {"FOO", "FOOO", false},           {"FOO*.ZIP", "foobar.zip", true},
+      {"F?O.ZIP", "f\x82o.zip", true},  {"FOO*", "foobar.zip", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(file_field_matches(c.target, c.field), c.match) << c.target << " " << c.field;

@@ -37,13 +37,16 @@ TEST(UpperChar, NamedLetters) {
   }
 }
 
-// Log lines are split at commas before or after upper-casing alike, and a field that is already
-// upper case is compared as it is: both hold only while these do.
+// Log lines are split at commas before or after upper-casing alike, a field that is already
+// upper case is compared as it is, and a name's dots and blanks stay where they are: all of this
+// holds only while these do.
 TEST(UpperChar, IsIdempotentAndKeepsCommasApart) {
   for (int c = 0; c < 256; ++c) {
     const auto b = static_cast<std::uint8_t>(c);
     EXPECT_EQ(upper_char(upper_char(b)), upper_char(b)) << c;
     EXPECT_EQ(upper_char(b) == ',', b == ',') << c;
+    EXPECT_EQ(upper_char(b) == '.', b == '.') << c;
+    EXPECT_EQ(upper_char(b) == ' ', b == ' ') << c;
   }
 }
 

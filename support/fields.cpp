@@ -77,9 +77,65 @@ std::string_view nth_field_of(int n, std::string_view text, char delimiter) {
   if (!started) return {};
   return {base + start, size - start};
 }
+
+// The first out.size() fields of text, a block at a time: starts and ends (delimiters after a
+// field character) alternate, so the lowest bit left of the one looked for is the next event.
+std::size_t split_fields_of(std::string_view text, char delimiter,
+                            std::span<std::string_view> out) {
+  const char* const base = text.data();
+  const std::size_t size = text.size();
+  const __m128i d = _mm_set1_epi8(delimiter);
+  unsigned before = 1;  // the place before the block held a delimiter
+  std::size_t found = 0;
+  std::size_t start = 0;
+  bool open = false;  // a field has started and not ended
+  if (out.empty()) return 0;
+  for (std::size_t at = 0; at < size; at += 16) {
+    const std::size_t count = std::min<std::size_t>(16, size - at);
+    auto delims =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block_at(base, at, count), d)));
+    if (count < 16) delims |= 0xFFFFu << count;
+    delims &= 0xFFFFu;
+    const unsigned after_delimiter = ((delims << 1) | before) & 0xFFFFu;
+    unsigned starts = ~delims & after_delimiter & 0xFFFFu;
+    unsigned ends = delims & ~after_delimiter;
+    before = delims >> 15;
+    for (;;) {
+      if (open) {
+        if (ends == 0) break;
+        const auto e = static_cast<std::size_t>(std::countr_zero(ends));
+        ends &= ends - 1;
+        out[found++] = {base + start, at + e - start};
+        open = false;
+        if (found == out.size()) return found;
+      } else {
+        if (starts == 0) break;
+        start = at + static_cast<std::size_t>(std::countr_zero(starts));
+        starts &= starts - 1;
+        open = true;
+      }
+    }
+  }
+  if (open) out[found++] = {base + start, size - start};
+  return found;
+}
 #endif
 
 }  // namespace
+
+std::size_t split_fields(std::string_view text, char delimiter, std::span<std::string_view> out) {
+#if defined(__SSE2__)
+  return split_fields_of(text, delimiter, out);
+#else
+  const char d[1] = {delimiter};
+  std::size_t found = 0;
+  for (; found < out.size(); ++found) {
+    out[found] = field_view(static_cast<int>(found) + 1, text, std::string_view(d, 1));
+    if (out[found].empty()) break;
+  }
+  return found;
+#endif
+}
 
 std::string_view field_view(int n, std::string_view text, std::string_view delimiters) {
   if (n <= 0) return {};

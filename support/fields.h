@@ -1,6 +1,8 @@
 // Splitting a text into fields and searching in it. Positions count from 1; 0 means not found.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "support/pstr.h"
@@ -13,6 +15,10 @@ Str255 get_field(int n, std::string_view text, std::string_view delimiters);
 
 // get_field without the copy or the cut to 255: a view of field n inside text.
 std::string_view field_view(int n, std::string_view text, std::string_view delimiters);
+
+// Fields 1 to out.size() of text with the one delimiter, in one pass: out[i] is field_view(i + 1,
+// text, delimiter) for every i. Gives how many of them the text has.
+std::size_t split_fields(std::string_view text, char delimiter, std::span<std::string_view> out);
 
 // Position of the first exact occurrence of needle in text; 0 when absent or text is empty; an
 // empty needle is found at 1.

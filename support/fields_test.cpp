@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace support {
@@ -40,7 +41,7 @@ TEST(GetField, LongFieldIsCutTo255) {
 
 // One delimiter is split sixteen characters at a time; it must find what the general walk finds
 // on texts whose fields and runs of delimiters fall across every block boundary.
-TEST(GetField, OneDelimiterFindsWhatTheGeneralWalkFinds) {
+TEST(GetField, OneDelimiterAndSplittingFindWhatTheGeneralWalkFinds) {
   std::uint32_t seed = 12345;
   for (int round = 0; round < 3000; ++round) {
     seed = seed * 1103515245u + 12345u;
@@ -54,6 +55,14 @@ TEST(GetField, OneDelimiterFindsWhatTheGeneralWalkFinds) {
       // ",\x01" takes the general walk; \x01 never occurs in the text.
       ASSERT_EQ(field_view(n, text, ","), field_view(n, text, ",\x01"))
           << n << " of [" << text << "]";
+    }
+    std::array<std::string_view, 8> fields;
+    const std::size_t count = split_fields(text, ',', fields);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const std::string_view expected = field_view(static_cast<int>(i) + 1, text, ",\x01");
+      ASSERT_EQ(i < count ? fields[i] : std::string_view(), expected)
+          << i << " of [" << text << "]";
+      ASSERT_EQ(i < count, !expected.empty()) << i << " of [" << text << "]";
     }
   }
 }
