@@ -116,9 +116,28 @@ bool input_pending(session::Session& s) {
   return !s.state.local_mode && comm::input_pending(s);
 }
 
+namespace {
+
+// The caller's side of key_ready: a received byte waits, or the carrier is gone. While nothing is
+// received or queued and the lines are quiet, the answer cannot change before they are pumped
+// again (the machine does that at least every millisecond of a busy loop, and a hang-up signal
+// shows there), so a "no" is not asked again until then: a scan looks before every line.
+bool caller_ready(session::Session& s) {
+  const auto quiet = [&s] {
+    return s.comm.receive_ring.count == 0 && s.comm.transmit_ring.count == 0 &&
+           s.machine.lines_quiet();
+  };
+  if (s.console.caller_quiet_until_pump == s.machine.pumps() + 1 && quiet()) return false;
+  const bool ready = input_pending(s) || !comm::carrier_present(s);
+  s.console.caller_quiet_until_pump = !ready && quiet() ? s.machine.pumps() + 1 : 0;
+  return ready;
+}
+
+}  // namespace
+
 bool key_ready(session::Session& s) {
   bool ready = comm::local_key_pressed(s) || !s.console.local_typeahead.empty();
-  if (!s.state.local_mode) ready = ready || input_pending(s) || !comm::carrier_present(s);
+  if (!s.state.local_mode) ready = ready || caller_ready(s);
   return ready;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -232,6 +233,39 @@ TEST(RemoteInput, CallerBytesAndTheSwallowed227) {
   EXPECT_EQ(dest.str(), "hi");
   EXPECT_EQ(t.take_sent(), "hi");
   EXPECT_FALSE(input_pending(*t));
+}
+
+// A real line brings bytes and a lost carrier only when it is pumped; key_ready asks the line
+// no more often than that, and must still see each of them once it has been.
+TEST(RemoteInput, KeyReadySeesWhatAPumpedLineBrings) {
+  struct Case {
+    const char* what;
+    std::function<void(host::FakeLine&)> happen;
+  };
+  const Case cases[] = {
+      {"a key", [](host::FakeLine& l) { l.feed("k"); }},
+      {"a lost carrier", [](host::FakeLine& l) { l.carrier_on = false; }},
+  };
+  for (const Case& c : cases) {
+    TestSession t(true);
+    t.line.arrives_when_pumped = true;
+    t.take_sent();
+    EXPECT_FALSE(key_ready(*t)) << c.what;
+    EXPECT_FALSE(key_ready(*t)) << c.what;
+    c.happen(t.line);
+    t.machine->give_up_time_slice();  // the lines are pumped
+    EXPECT_TRUE(key_ready(*t)) << c.what;
+    EXPECT_TRUE(key_ready(*t)) << c.what;  // and stays ready until it is dealt with
+  }
+  TestSession t(true);
+  t.line.arrives_when_pumped = true;
+  EXPECT_FALSE(key_ready(*t));
+  t.line.feed("k");
+  EXPECT_FALSE(key_ready(*t));  // still with the host
+  t.machine->give_up_time_slice();
+  EXPECT_TRUE(key_ready(*t));
+  EXPECT_EQ(get_key(*t), 'k');
+  EXPECT_FALSE(key_ready(*t));
 }
 
 TEST(RemoteInput, LostCarrierEndsTheLineWithTheEndCode) {

@@ -67,6 +67,10 @@ struct ConsoleState {
   // A text has gone to the caller since get_key last waited: only then does keeping a text
   // leave the serial driver's stop character as sending it would.
   bool gathering_primed = false;
+
+  // key_ready found nothing from the caller with the lines quiet after this many pumps (plus
+  // one; 0 for none): until the next pump it need not ask again.
+  std::uint64_t caller_quiet_until_pump = 0;
 };
 
 }  // namespace console

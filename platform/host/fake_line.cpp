@@ -12,6 +12,8 @@ std::string FakeLine::take_sent() {
 
 void FakeLine::pump() {
   ++pumps;
+  input_ += arriving_;
+  arriving_.clear();
   if (respond && responded_ < sent_.size()) {
     const std::string_view fresh = std::string_view(sent_).substr(responded_);
     responded_ = sent_.size();

@@ -15,8 +15,9 @@ namespace host {
 
 class FakeLine final : public LineDevice {
  public:
-  // Bytes the caller sends; the door can read them at once.
-  void feed(std::string_view bytes) { input_ += bytes; }
+  // Bytes the caller sends; the door can read them at once (or after the next pump, as from a
+  // real line, when arrives_when_pumped is set).
+  void feed(std::string_view bytes) { (arrives_when_pumped ? arriving_ : input_) += bytes; }
 
   // Everything the door has sent, and what it sent since the last take_sent.
   [[nodiscard]] const std::string& sent() const { return sent_; }
@@ -34,6 +35,9 @@ class FakeLine final : public LineDevice {
   int hang_ups = 0;
   int pumps = 0;
   int fd = -1;  // what wait_fd gives
+  // The line behaves as a real one: fed bytes arrive at the next pump, and the line says it
+  // changes only when used (a test changes carrier, CTS and DSR only between pumps then).
+  bool arrives_when_pumped = false;
 
   // Called by pump() with what the door sent since the last call; what it gives back arrives
   // from the caller (a modem answering a command).
@@ -51,8 +55,10 @@ class FakeLine final : public LineDevice {
   void set_rts(bool on) override { rts = on; }
   [[nodiscard]] int wait_fd() const override { return fd; }
   void hang_up() override;
+  [[nodiscard]] bool changes_only_when_used() const override { return arrives_when_pumped; }
 
  private:
+  std::string arriving_;
   std::string input_;
   std::size_t input_pos_ = 0;
   std::string sent_;

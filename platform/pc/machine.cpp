@@ -51,6 +51,7 @@ Machine::Machine(const HostParts& parts)
 }
 
 void Machine::pump_lines() {
+  ++pumps_;
   for (Uart* u : serial.wired()) {
     u->line().pump();
     u->line_pumped();

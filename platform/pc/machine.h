@@ -52,6 +52,17 @@ class Machine {
   // input instead of spinning; then delivers what arrived.
   void give_up_time_slice();
 
+  // Times the host lines have been asked for I/O so far.
+  [[nodiscard]] std::uint64_t pumps() const { return pumps_; }
+  // Every wired UART is quiet (Uart::quiet): nothing more can come from a caller before the
+  // lines are pumped again.
+  [[nodiscard]] bool lines_quiet() const {
+    for (const Uart* u : serial.wired()) {
+      if (!u->quiet()) return false;
+    }
+    return true;
+  }
+
   Cpu cpu;
   Pic pic;
   Dos dos;
@@ -69,8 +80,9 @@ class Machine {
   bool servicing_ = false;               // service_interrupts is running (handlers do port I/O)
   std::int64_t last_pump_ms_ = -1;       // when the host lines were last asked for I/O
   int boundaries_to_clock_reading_ = 0;  // service_interrupts calls until the clock is read
-  std::uint64_t last_traffic_ = 0;       // line bytes moved as of the last time slice
-  int quiet_slices_ = 0;                 // time slices in a row in which no line byte moved
+  std::uint64_t pumps_ = 0;
+  std::uint64_t last_traffic_ = 0;  // line bytes moved as of the last time slice
+  int quiet_slices_ = 0;            // time slices in a row in which no line byte moved
 };
 
 // The CPU's boundaries, here where the machine is complete: a driver crosses them for every

@@ -132,6 +132,9 @@ class Uart {
   }
   // The host line has been pumped: what it holds may have changed.
   void line_pumped() { settled_ = false; }
+  // Settled, with nothing received and no interrupt asked for: until the line is pumped or the
+  // UART used, nothing can arrive from the caller.
+  [[nodiscard]] bool quiet() const { return settled_ && rx_.empty() && !interrupt_line(); }
 
   // The register values without side effects (tests and the BIOS services).
   [[nodiscard]] std::uint8_t line_control() const { return lcr_; }
