@@ -113,8 +113,11 @@ bool ansi_write(LocalAnsiState& st, pc::Screen& screen, std::string_view bytes) 
   const std::size_t n = bytes.size();
   while (i < n) {
     if (!st.in_sequence) {
-      const std::size_t esc = bytes.find(kEsc, i);
-      if (esc == std::string_view::npos) {
+      // A plain loop: texts are short (a progress dot is one character), and a library search
+      // costs more than the text.
+      std::size_t esc = i;
+      while (esc < n && bytes[esc] != kEsc) ++esc;
+      if (esc == n) {
         screen.write(bytes.substr(i));
         return moved;
       }

@@ -386,16 +386,18 @@ void put_parameters(session::Session& s, Str255& work) {
   work = out;
 }
 
-bool has_literal_marks(std::string_view text) {
-  return text.find(kLiteralDollar) != std::string_view::npos ||
-         text.find(kLiteralAt) != std::string_view::npos;
-}
-
 }  // namespace
 
 void expand_macros(session::Session& s, Str255& text) {
-  if (text.view().find_first_of("$@") == std::string_view::npos) {
-    if (has_literal_marks(text.view())) restore_literal_marks(text);
+  // One look at each character: most texts (a scan's progress dots) hold no token at all.
+  bool tokens = false;
+  bool marks = false;
+  for (const char c : text.view()) {
+    tokens = tokens || c == '$' || c == '@';
+    marks = marks || c == kLiteralDollar || c == kLiteralAt;
+  }
+  if (!tokens) {
+    if (marks) restore_literal_marks(text);
     return;
   }
   Str255 work(text);

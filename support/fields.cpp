@@ -40,7 +40,7 @@ std::string_view nth_field(int n, std::string_view text, IsDelimiter is_delim) {
 __m128i block_at(const char* text, std::size_t at, std::size_t count) {
   if (count == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
   alignas(16) char tail[16] = {};
-  std::memcpy(tail, text + at, count);
+  for (std::size_t i = 0; i < count; ++i) tail[i] = text[at + i];
   return _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
 }
 

@@ -15,20 +15,15 @@ void Keyboard::press(std::uint16_t key_word) {
   ++count_;
 }
 
-void Keyboard::fill_from_host() {
-  if (machine_ == nullptr) return;
-  host::ConsoleDevice* device = machine_->host().console;
-  if (device == nullptr) return;
+bool Keyboard::has_device() const {
+  return machine_->host().console != nullptr;
+}
+
+void Keyboard::fill_from_device() {
   // One key at a time, and only into an empty buffer: keys stay with the host until they are
   // wanted, so a scripted keyboard's keys are not lost to a flush of type-ahead.
   std::uint16_t word = 0;
-  if (count_ == 0 && device->read_key(word)) press(word);
-}
-
-bool Keyboard::key_waiting() {
-  if (scan_pending_) return true;
-  fill_from_host();
-  return count_ > 0;
+  if (machine_->host().console->read_key(word)) press(word);
 }
 
 std::uint8_t Keyboard::read_char() {
@@ -59,8 +54,7 @@ void Keyboard::flush() {
   pending_scan_ = 0;
 }
 
-bool Keyboard::input_ended() {
-  if (key_waiting()) return false;
+bool Keyboard::host_keyboard_ended() const {
   if (machine_ == nullptr || machine_->host().console == nullptr) return false;
   return machine_->host().console->input_ended();
 }

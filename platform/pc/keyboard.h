@@ -64,7 +64,11 @@ class Keyboard {
 
   // A character can be read: a key is in the buffer (taking keys from the host console first),
   // or the second part of an extended key is still to come.
-  bool key_waiting();
+  bool key_waiting() {
+    if (scan_pending_) return true;
+    fill_from_host();
+    return count_ > 0;
+  }
 
   // The next character: the key's character, or for an extended key 0 now and its scan code on
   // the next call. Never waits; with nothing there it gives 0 and no second part, which reads as
@@ -76,10 +80,19 @@ class Keyboard {
   void flush();
 
   // The host keyboard has reached its end for good and nothing is left to read.
-  bool input_ended();
+  bool input_ended() {
+    if (key_waiting()) return false;
+    return host_keyboard_ended();
+  }
 
  private:
-  void fill_from_host();
+  void fill_from_host() {
+    // Only into an empty buffer (see fill_from_device); most looks find no console at all.
+    if (count_ == 0 && machine_ != nullptr && has_device()) fill_from_device();
+  }
+  [[nodiscard]] bool has_device() const;
+  void fill_from_device();
+  [[nodiscard]] bool host_keyboard_ended() const;
 
   Machine* machine_ = nullptr;
   std::array<std::uint16_t, kBufferKeys> buffer_{};

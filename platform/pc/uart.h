@@ -250,6 +250,11 @@ class Serial {
   // The UART of a COM port (index 0-7), or the one whose registers cover port; null when none.
   [[nodiscard]] Uart* com(int com_index);
   [[nodiscard]] Uart* uart_at(std::uint16_t port) {
+    // The first wired UART is the one a driver talks to byte after byte.
+    if (wired_count_ > 0 && first_base_ != 0 &&
+        static_cast<std::uint16_t>(port - first_base_) < 8) {
+      return wired_[0];
+    }
     for (Uart* u : wired()) {
       if (u->base() != 0 && port >= u->base() && port < u->base() + 8) return u;
     }
@@ -289,6 +294,7 @@ class Serial {
   // The wired ones again, so that the steps taken at every platform boundary skip empty ports.
   std::array<Uart*, kPorts> wired_{};
   int wired_count_ = 0;
+  std::uint16_t first_base_ = 0;  // wired_[0]'s base address
 };
 
 }  // namespace pc
