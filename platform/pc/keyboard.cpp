@@ -15,8 +15,9 @@ void Keyboard::press(std::uint16_t key_word) {
   ++count_;
 }
 
-bool Keyboard::has_device() const {
-  return machine_->host().console != nullptr;
+void Keyboard::find_device() {
+  has_device_ = machine_ != nullptr && machine_->host().console != nullptr;
+  device_known_ = true;
 }
 
 void Keyboard::fill_from_device() {
@@ -54,9 +55,8 @@ void Keyboard::flush() {
   pending_scan_ = 0;
 }
 
-bool Keyboard::host_keyboard_ended() const {
-  if (machine_ == nullptr || machine_->host().console == nullptr) return false;
-  return machine_->host().console->input_ended();
+bool Keyboard::host_keyboard_ended() {
+  return has_device() && machine_->host().console->input_ended();
 }
 
 }  // namespace pc

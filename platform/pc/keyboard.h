@@ -88,13 +88,20 @@ class Keyboard {
  private:
   void fill_from_host() {
     // Only into an empty buffer (see fill_from_device); most looks find no console at all.
-    if (count_ == 0 && machine_ != nullptr && has_device()) fill_from_device();
+    if (count_ == 0 && has_device()) fill_from_device();
   }
-  [[nodiscard]] bool has_device() const;
+  // The machine's host console (fixed for the machine's life), looked up once.
+  [[nodiscard]] bool has_device() {
+    if (!device_known_) find_device();
+    return has_device_;
+  }
+  void find_device();
   void fill_from_device();
-  [[nodiscard]] bool host_keyboard_ended() const;
+  [[nodiscard]] bool host_keyboard_ended();
 
   Machine* machine_ = nullptr;
+  bool device_known_ = false;
+  bool has_device_ = false;
   std::array<std::uint16_t, kBufferKeys> buffer_{};
   std::size_t head_ = 0;
   std::size_t count_ = 0;

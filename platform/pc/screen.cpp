@@ -225,8 +225,12 @@ void Screen::write(std::string_view text) {
   for (char c : text) write_char(static_cast<std::uint8_t>(c));
 }
 
-void Screen::present() {
-  if (machine_ == nullptr || machine_->host().console == nullptr) return;
+void Screen::find_device() {
+  has_device_ = machine_ != nullptr && machine_->host().console != nullptr;
+  device_known_ = true;
+}
+
+void Screen::present_now() {
   host::ScreenFrame frame;
   frame.rows = rows_;
   frame.columns = kColumns;
@@ -237,8 +241,7 @@ void Screen::present() {
   machine_->host().console->show(frame);
 }
 
-void Screen::echo_output(std::string_view bytes) {
-  if (machine_ == nullptr || machine_->host().console == nullptr) return;
+void Screen::echo_now(std::string_view bytes) {
   machine_->host().console->write_output(bytes);
 }
 

@@ -114,9 +114,13 @@ class Screen {
   std::uint32_t bells() const { return bells_; }
 
   // Shows the current picture on the host console, if there is one.
-  void present();
+  void present() {
+    if (has_device()) present_now();
+  }
   // Hands bytes of the local output stream to the host console before they are interpreted.
-  void echo_output(std::string_view bytes);
+  void echo_output(std::string_view bytes) {
+    if (has_device()) echo_now(bytes);
+  }
 
  private:
   void newline_in_window();
@@ -126,7 +130,19 @@ class Screen {
     return static_cast<std::size_t>(row0) * kColumns + static_cast<std::size_t>(col0);
   }
 
+  // The machine's host console (fixed for the machine's life), looked up once: the screen is
+  // presented at every look for a key, most often to no console at all.
+  [[nodiscard]] bool has_device() {
+    if (!device_known_) find_device();
+    return has_device_;
+  }
+  void find_device();
+  void present_now();
+  void echo_now(std::string_view bytes);
+
   Machine* machine_ = nullptr;
+  bool device_known_ = false;
+  bool has_device_ = false;
   VideoAdapter adapter_ = VideoAdapter::vga;
   std::uint8_t video_mode_ = 3;
   int rows_ = 25;
