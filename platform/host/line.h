@@ -66,7 +66,7 @@ class LineDevice {
 // Opens what a TALLYSCOPE_COMn value names: "stdio", "fd:N", "tcp:HOST:PORT",
 // "listen:HOST:PORT" (waits for one caller) or a tty device path, then options after commas:
 // "telnet", "base=N", "irq=N". On failure gives null and a one-line reason in error.
-std::unique_ptr<LineDevice> open_line(std::string_view spec, std::string& error);
+std::unique_ptr<LineDevice> open_line(std::string_view value, std::string& error);
 
 // Signals for main to install once: SIGHUP and SIGTERM mean the host dropped the caller, so
 // every line reports no carrier from then on; SIGPIPE is ignored (a write to a closed line is a

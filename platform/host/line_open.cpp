@@ -203,8 +203,8 @@ std::unique_ptr<LineDevice> open_base(std::string_view line, std::string& error)
 
 }  // namespace
 
-std::unique_ptr<LineDevice> open_line(std::string_view spec, std::string& error) {
-  const std::vector<std::string_view> parts = split(spec, ',');
+std::unique_ptr<LineDevice> open_line(std::string_view value, std::string& error) {
+  const std::vector<std::string_view> parts = split(value, ',');
   bool telnet = false;
   LineWiring wiring;
   for (std::size_t i = 1; i < parts.size(); ++i) {

@@ -144,7 +144,7 @@ TEST(TelnetLineTest, GreetsEscapesAndFilters) {
 }
 
 struct BadSpec {
-  const char* spec;
+  const char* value;
   const char* error_part;
 };
 
@@ -152,7 +152,7 @@ class OpenLineErrors : public ::testing::TestWithParam<BadSpec> {};
 
 TEST_P(OpenLineErrors, SayWhatIsWrong) {
   std::string error;
-  EXPECT_EQ(open_line(GetParam().spec, error), nullptr);
+  EXPECT_EQ(open_line(GetParam().value, error), nullptr);
   EXPECT_NE(error.find(GetParam().error_part), std::string::npos) << error;
 }
 
