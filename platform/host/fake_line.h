@@ -38,6 +38,8 @@ class FakeLine final : public LineDevice {
   // The line behaves as a real one: fed bytes arrive at the next pump, and the line says it
   // changes only when used (a test changes carrier, CTS and DSR only between pumps then).
   bool arrives_when_pumped = false;
+  // What output_waiting answers: the door's bytes are still queued in the line.
+  bool output_queued = false;
 
   // Called by pump() with what the door sent since the last call; what it gives back arrives
   // from the caller (a modem answering a command).
@@ -56,6 +58,7 @@ class FakeLine final : public LineDevice {
   [[nodiscard]] int wait_fd() const override { return fd; }
   void hang_up() override;
   [[nodiscard]] bool changes_only_when_used() const override { return arrives_when_pumped; }
+  [[nodiscard]] bool output_waiting() const override { return output_queued; }
 
  private:
   std::string arriving_;

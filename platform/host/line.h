@@ -37,6 +37,9 @@ class LineDevice {
   // Sends what is queued, waiting at most timeout_ms for the host to take it.
   virtual void flush(int timeout_ms) = 0;
 
+  // Bytes written are still queued here, not yet taken by the host.
+  [[nodiscard]] virtual bool output_waiting() const { return false; }
+
   // Data carrier detect and clear to send. A lost connection, end of input, a broken pipe and a
   // hang-up signal from the host are a lost carrier.
   virtual bool carrier() = 0;

@@ -44,6 +44,7 @@ class FdLine final : public LineDevice {
   [[nodiscard]] int wait_fd() const override;
   void hang_up() override;
   [[nodiscard]] bool changes_only_when_used() const override { return true; }
+  [[nodiscard]] bool output_waiting() const override { return !lost_ && out_pos_ < out_.size(); }
 
   [[nodiscard]] Kind kind() const { return kind_; }
 

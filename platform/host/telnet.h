@@ -81,6 +81,9 @@ class TelnetLine final : public LineDevice {
   [[nodiscard]] bool changes_only_when_used() const override {
     return inner_->changes_only_when_used();
   }
+  [[nodiscard]] bool output_waiting() const override {
+    return !pending_.empty() || inner_->output_waiting();
+  }
 
   [[nodiscard]] const TelnetFilter& filter() const { return filter_; }
 

@@ -83,6 +83,16 @@ void Machine::service_now() {
 }
 
 void Machine::give_up_time_slice() {
+  // What the lines still hold goes to the host before the wait: a key's echo would otherwise
+  // sit out the whole slice.
+  if (!servicing_) {
+    for (Uart* u : serial.wired()) {
+      if (u->line().output_waiting()) {
+        pump_lines();
+        break;
+      }
+    }
+  }
   std::array<int, Serial::kPorts + 1> fds{};
   std::size_t count = 0;
   bool ready = false;

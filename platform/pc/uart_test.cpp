@@ -312,6 +312,18 @@ TEST_F(UartTest, TimeSliceWaitsOnTheLineAndSkipsTheWaitWhenBytesAreThere) {
   EXPECT_EQ(host.clock.last_idle().timeout_ms, 0);  // a byte was ready to move in at once
 }
 
+TEST_F(UartTest, TimeSliceSendsQueuedOutputBeforeItWaits) {
+  for (const bool queued : {false, true}) {
+    line.output_queued = queued;
+    const int before = line.pumps;
+    int pumps_at_wait = -1;
+    host.clock.on_idle = [&](int) { pumps_at_wait = line.pumps - before; };
+    machine->give_up_time_slice();
+    EXPECT_EQ(pumps_at_wait, queued ? 1 : 0) << queued;  // an echo does not sit out the slice
+    EXPECT_EQ(line.pumps - before, queued ? 2 : 1) << queued;
+  }
+}
+
 TEST_F(UartTest, QuietLinesLengthenTheSliceAndTrafficShortensItAgain) {
   machine->give_up_time_slice();
   const int busy_wait = host.clock.last_idle().timeout_ms;
