@@ -466,6 +466,18 @@ def main():
     if big["hits"].get("P") != grep_count:
         print("note: the P scan found %s hits, grep %d lines" % (big["hits"].get("P"), grep_count))
     print()
+    targets = [
+        ("P scan >= 0.5 x grep", ratios["scan_vs_grep"] >= 0.5),
+        ("text-file driver >= 0.5 x read()+memchr", ratios["read_vs_memchr"] >= 0.5),
+        ("peak memory <= 8 MiB with both logs", max(rss, rss_small) <= 8.0),
+        ("peak memory does not grow with the log", rss <= rss_small * 1.1 + 0.5),
+        ("idle <= 0.5 % of a core", big.get("idle_cpu_pct", 100.0) <= 0.5),
+        ("key echo <= 20 ms", max(echo) <= 20.0),
+        ("start to first menu byte <= 20 ms", median(start_times) <= 20.0),
+    ]
+    for label, met in targets:
+        print("%-44s %s" % (label, "met" if met else "MISSED"))
+    print()
     print("scan_vs_grep=%.2f user_scan_vs_grep=%.2f text_scan_vs_grep=%.2f read_vs_memchr=%.2f "
           "rss_mib=%.1f rss_small_mib=%.1f idle_cpu_pct=%.2f start_ms=%.0f echo_ms=%.1f" % (
               ratios["scan_vs_grep"], ratios["user_scan_vs_grep"], ratios["text_scan_vs_grep"],
