@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 namespace support {
 
@@ -106,6 +107,15 @@ namespace {
 // other character that is not a digit or when no digit is there.
 int digits_at(std::string_view text, std::size_t from, std::size_t count) {
   int value = 0;
+  // The usual case first: digits only.
+  bool digits = true;
+  for (std::size_t i = from; i < from + count; ++i) {
+    const auto d = static_cast<unsigned>(static_cast<unsigned char>(text[i])) - '0';
+    digits = digits && d < 10;
+    value = value * 10 + static_cast<int>(d);
+  }
+  if (digits) return value;
+  value = 0;
   bool any = false;
   for (std::size_t i = from; i < from + count; ++i) {
     const char c = text[i];
@@ -117,11 +127,22 @@ int digits_at(std::string_view text, std::size_t from, std::size_t count) {
   return any ? value : -1;
 }
 
+// picture is "mm-dd-yyyy", compared without a library call.
+bool is_log_picture(std::string_view picture) {
+  if (picture.size() != 10) return false;
+  constexpr std::string_view kLog = "mm-dd-yyyy";
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  std::memcpy(&a, picture.data(), 8);
+  std::memcpy(&b, kLog.data(), 8);
+  return a == b && picture[8] == 'y' && picture[9] == 'y';
+}
+
 }  // namespace
 
 std::int32_t date_value(std::string_view picture, std::string_view text, const Today& today) {
   // The picture of the transfer log, read for every line of a scan, has its places fixed.
-  if (picture == "mm-dd-yyyy" && text.size() == 10) {
+  if (text.size() == 10 && is_log_picture(picture)) {
     const int month = digits_at(text, 0, 2);
     const int day = digits_at(text, 3, 2);
     const int year = digits_at(text, 6, 4);
