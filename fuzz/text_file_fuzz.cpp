@@ -94,8 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Model m{file};
   const int reader = (setup >> 2) & 3;
-  // Each read takes at least one character, or answers the same for ever at the end.
-  for (std::size_t i = 0; i < file.size() + 3; ++i) {
+  // Each read takes at least one character, or answers the same for ever at the end: three
+  // reads in a row that take nothing end the run.
+  int idle_reads = 0;
+  for (std::size_t i = 0; i < file.size() + 3 && idle_reads < 3; ++i) {
+    const std::size_t before = m.pos;
     if (support::text_eof(*t, f) != m.eof()) std::abort();
     const bool fast = reader == 0 || (reader == 2 && i % 2 == 0) || (reader == 3 && i % 3 != 0);
     // Exactly the room a read may fill, so a write past it is caught.
@@ -109,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::size_t n = support::read_line(*t, f, room, out.get());
       if (n > room || std::string_view(out.get(), n) != m.read_line(room)) std::abort();
     }
+    idle_reads = m.pos == before ? idle_reads + 1 : 0;
   }
   support::text_close(*t, f);
   return 0;
