@@ -8,11 +8,9 @@
 
 namespace host {
 
-WallTime RealClock::now() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
+WallTime wall_time_of(std::time_t t) {
   std::tm tm{};
-  ::localtime_r(&ts.tv_sec, &tm);
+  ::localtime_r(&t, &tm);
   WallTime w;
   w.year = tm.tm_year + 1900;
   w.month = tm.tm_mon + 1;
@@ -21,6 +19,13 @@ WallTime RealClock::now() {
   w.hour = tm.tm_hour;
   w.minute = tm.tm_min;
   w.second = tm.tm_sec;
+  return w;
+}
+
+WallTime RealClock::now() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  WallTime w = wall_time_of(ts.tv_sec);
   w.hundredths = static_cast<int>(ts.tv_nsec / 10'000'000);
   return w;
 }

@@ -1,9 +1,14 @@
 // The host's real clock: local wall time, CLOCK_MONOTONIC, and waiting in poll().
 #pragma once
 
+#include <ctime>
+
 #include "platform/host/clock.h"
 
 namespace host {
+
+// A host time as local date and time of day (hundredths 0).
+WallTime wall_time_of(std::time_t t);
 
 class RealClock final : public Clock {
  public:

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/host/clock_real.h"
 #include "platform/host/files_internal.h"
 
 namespace host {
@@ -55,18 +56,9 @@ using namespace files_detail;
 
 namespace {
 
-WallTime wall_time_of(std::time_t t) {
-  std::tm tm{};
-  ::localtime_r(&t, &tm);
-  WallTime w;
-  w.year = tm.tm_year + 1900;
-  w.month = tm.tm_mon + 1;
-  w.day = tm.tm_mday;
-  w.weekday = tm.tm_wday;
-  w.hour = tm.tm_hour;
-  w.minute = tm.tm_min;
-  w.second = tm.tm_sec;
-  return w;
+// Devices, pipes and sockets have no size to truncate or seek in.
+bool is_stream(const struct stat& st) {
+  return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
 // Opens read-write where the host allows it, so that region locks can be exclusive; otherwise
@@ -153,23 +145,26 @@ FileResult<FileId> PosixFileSystem::open(std::string_view path, Access access, S
     out.error = file_error::kAccessDenied;
     return out;
   }
-  o->stream = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  o->stream = is_stream(st);
   if (!take_share_tokens(o->fd, access, sharing)) {
     ::close(o->fd);
     out.error = file_error::kSharingViolation;
     return out;
   }
   o->drive = r.value.drive;
+  out.value = adopt(std::move(o));
+  return out;
+}
+
+FileId PosixFileSystem::adopt(std::unique_ptr<Open> o) {
   for (std::size_t i = 0; i < open_.size(); ++i) {
     if (!open_[i]) {
       open_[i] = std::move(o);
-      out.value = static_cast<FileId>(i);
-      return out;
+      return static_cast<FileId>(i);
     }
   }
   open_.push_back(std::move(o));
-  out.value = static_cast<FileId>(open_.size() - 1);
-  return out;
+  return static_cast<FileId>(open_.size() - 1);
 }
 
 FileResult<FileId> PosixFileSystem::create(std::string_view path, bool read_only) {
@@ -203,7 +198,7 @@ FileResult<FileId> PosixFileSystem::create(std::string_view path, bool read_only
   }
   struct stat st {};
   if (::fstat(o->fd, &st) == 0) {
-    o->stream = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+    o->stream = is_stream(st);
   }
   if (!o->stream && ::ftruncate(o->fd, 0) != 0) {
     int err = errno;
@@ -212,15 +207,7 @@ FileResult<FileId> PosixFileSystem::create(std::string_view path, bool read_only
     return out;
   }
   o->drive = r.value.drive;
-  for (std::size_t i = 0; i < open_.size(); ++i) {
-    if (!open_[i]) {
-      open_[i] = std::move(o);
-      out.value = static_cast<FileId>(i);
-      return out;
-    }
-  }
-  open_.push_back(std::move(o));
-  out.value = static_cast<FileId>(open_.size() - 1);
+  out.value = adopt(std::move(o));
   return out;
 }
 

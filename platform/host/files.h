@@ -181,6 +181,8 @@ class PosixFileSystem final : public FileSystem {
   FileResult<Resolved> resolve(std::string_view path) const;
   bool locate(const std::string& host, int& drive, std::vector<std::string>& components) const;
   Open* find_open(FileId file);
+  // Puts an opened file into the first free slot of the handle table.
+  FileId adopt(std::unique_ptr<Open> o);
 
   std::array<std::string, 26> root_;                      // host directory, "" = unmapped
   std::array<std::vector<std::string>, 26> current_dir_;  // components below the root
