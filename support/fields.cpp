@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -35,6 +36,13 @@ std::string_view nth_field(int n, std::string_view text, IsDelimiter is_delim) {
   }
 }
 
+// Kept out of line, as the longer paths below are, so that the one-delimiter case of a short
+// text stays small where it is called for every log line.
+[[gnu::noinline]] std::string_view nth_field_of_set(int n, std::string_view text,
+                                                    std::string_view delimiters) {
+  return nth_field(n, text, [delimiters](char c) { return is_delimiter(c, delimiters); });
+}
+
 #if defined(__SSE2__)
 // Sixteen characters of text from at (fewer at its end, the rest of the block zero).
 __m128i block_at(const char* text, std::size_t at, std::size_t count) {
@@ -44,10 +52,43 @@ __m128i block_at(const char* text, std::size_t at, std::size_t count) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
 }
 
-// One delimiter, sixteen characters at a time: a bit per delimiter, a field starts where a
-// non-delimiter follows a delimiter (or the start), and it ends at the next delimiter. Places past
-// the end count as delimiters.
-std::string_view nth_field_of(int n, std::string_view text, char delimiter) {
+// Bit i is set where text[i] is the delimiter, for the first 64 places; places at or past the end
+// count as delimiters. The last block is loaded so that it ends where the text ends and shifted
+// into place, so nothing past the end is read and no branch depends on the data: the field
+// lengths of log lines vary from line to line, and a mispredicted branch costs more than a split.
+[[gnu::always_inline]] inline std::uint64_t delimiter_bits(const char* text, std::size_t size,
+                                                           char delimiter) {
+  const __m128i d = _mm_set1_epi8(delimiter);
+  std::uint64_t bits = 0;
+  if (size >= 16) {
+    for (std::size_t at = 0; at < 64; at += 16) {
+      const std::size_t from = std::min(at, size - 16);
+      const auto block = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from)), d))));
+      bits |= (block >> (at - from)) << at;  // a block wholly past the end shifts out to nothing
+    }
+  } else {
+    bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block_at(text, 0, size), d)));
+  }
+  if (size < 64) bits |= ~std::uint64_t{0} << size;
+  return bits;
+}
+
+// The places where fields start: a non-delimiter after a delimiter or at the start.
+std::uint64_t field_starts(std::uint64_t delimiters) {
+  return ~delimiters & ((delimiters << 1) | 1);
+}
+
+// The end of the field that starts at start: the first delimiter after it (64 when none).
+std::size_t field_end(std::uint64_t delimiters, int start) {
+  return static_cast<std::size_t>(std::countr_zero(delimiters & (~std::uint64_t{0} << start)));
+}
+
+// One delimiter in a longer text, sixteen characters at a time: a bit per delimiter, a field starts
+// where a non-delimiter follows a delimiter (or the start), and it ends at the next delimiter.
+// Places past the end count as delimiters.
+[[gnu::noinline]] std::string_view nth_field_of_blocks(int n, std::string_view text,
+                                                       char delimiter) {
   const char* const base = text.data();
   const std::size_t size = text.size();
   const __m128i d = _mm_set1_epi8(delimiter);
@@ -80,8 +121,8 @@ std::string_view nth_field_of(int n, std::string_view text, char delimiter) {
 
 // The first out.size() fields of text, a block at a time: starts and ends (delimiters after a
 // field character) alternate, so the lowest bit left of the one looked for is the next event.
-std::size_t split_fields_of(std::string_view text, char delimiter,
-                            std::span<std::string_view> out) {
+[[gnu::noinline]] std::size_t split_fields_of_blocks(std::string_view text, char delimiter,
+                                                     std::span<std::string_view> out) {
   const char* const base = text.data();
   const std::size_t size = text.size();
   const __m128i d = _mm_set1_epi8(delimiter);
@@ -119,6 +160,35 @@ std::size_t split_fields_of(std::string_view text, char delimiter,
   if (open) out[found++] = {base + start, size - start};
   return found;
 }
+
+// A text of at most 64 characters (every line of a transfer log) in one mask.
+constexpr std::size_t kMaskedText = 64;
+
+std::string_view nth_field_of(int n, std::string_view text, char delimiter) {
+  if (text.size() > kMaskedText) return nth_field_of_blocks(n, text, delimiter);
+  const std::uint64_t delimiters = delimiter_bits(text.data(), text.size(), delimiter);
+  std::uint64_t starts = field_starts(delimiters);
+  for (int seen = 1; seen < n && starts != 0; ++seen) starts &= starts - 1;
+  if (starts == 0) return {};
+  const int start = std::countr_zero(starts);
+  const std::size_t end = std::min(field_end(delimiters, start), text.size());
+  return {text.data() + start, end - static_cast<std::size_t>(start)};
+}
+
+std::size_t split_fields_of(std::string_view text, char delimiter,
+                            std::span<std::string_view> out) {
+  if (text.size() > kMaskedText) return split_fields_of_blocks(text, delimiter, out);
+  const std::uint64_t delimiters = delimiter_bits(text.data(), text.size(), delimiter);
+  std::uint64_t starts = field_starts(delimiters);
+  std::size_t found = 0;
+  for (; found < out.size() && starts != 0; ++found) {
+    const int start = std::countr_zero(starts);
+    starts &= starts - 1;
+    const std::size_t end = std::min(field_end(delimiters, start), text.size());
+    out[found] = {text.data() + start, end - static_cast<std::size_t>(start)};
+  }
+  return found;
+}
 #endif
 
 }  // namespace
@@ -149,7 +219,7 @@ std::string_view field_view(int n, std::string_view text, std::string_view delim
     return nth_field(n, text, [d](char c) { return c == d; });
 #endif
   }
-  return nth_field(n, text, [delimiters](char c) { return is_delimiter(c, delimiters); });
+  return nth_field_of_set(n, text, delimiters);
 }
 
 Str255 get_field(int n, std::string_view text, std::string_view delimiters) {

@@ -45,7 +45,7 @@ TEST(GetField, OneDelimiterAndSplittingFindWhatTheGeneralWalkFinds) {
   std::uint32_t seed = 12345;
   for (int round = 0; round < 3000; ++round) {
     seed = seed * 1103515245u + 12345u;
-    const std::size_t length = (seed >> 8) % 70;
+    const std::size_t length = (seed >> 8) % 140;  // across the 64 one mask holds
     std::string text;
     for (std::size_t i = 0; i < length; ++i) {
       seed = seed * 1103515245u + 12345u;

@@ -76,12 +76,34 @@ Run take_run(const char* p, const char* end, char* out, std::size_t& len, std::s
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  const auto line_ends = [&](const char* at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                        _mm_cmpeq_epi8(v, ctrl_z));
+  };
+  // Four blocks and one test of their joint mask while 64 characters fit: a log line is one such
+  // step, and its end falling in one block or another is no branch to mispredict.
+  while (end - p >= 64 && limit - len >= 64) {
+    std::uint64_t mask = 0;
+    for (std::size_t at = 0; at < 64; at += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + len + at),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)));
+      mask |=
+          static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(line_ends(p + at))))
+          << at;
+    }
+    if (mask != 0) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(mask));
+      len += k;
+      return {p + k, false};
+    }
+    len += 64;
+    p += 64;
+  }
   while (end - p >= 16 && limit - len >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                      _mm_cmpeq_epi8(v, ctrl_z));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + len), v);
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + len),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(line_ends(p)));
     if (mask != 0) {
       const auto k = static_cast<std::size_t>(std::countr_zero(mask));
       len += k;

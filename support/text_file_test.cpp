@@ -145,8 +145,9 @@ TEST_F(TextFileTest, FastReadLineAgreesWithCharacterRulesOnRandomText) {
     std::string data;
     std::size_t length = next() % 800;
     for (std::size_t i = 0; i < length; ++i) {
-      // Mostly letters, so lines get long enough to be cut.
-      std::uint32_t r = next() % 40;
+      // Mostly letters, so lines get long enough to be cut; every other round mostly lines of
+      // dozens of characters, as a log has, which the reader takes many bytes at a time.
+      std::uint32_t r = next() % (round % 2 == 0 ? 40 : 400);
       data += r < 7 ? alphabet[r] : static_cast<char>('a' + r % 26);
     }
     std::size_t room = 2 + next() % 100;
