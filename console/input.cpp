@@ -135,9 +135,39 @@ bool caller_ready(session::Session& s) {
 
 }  // namespace
 
+namespace {
+
+// Looks at no key for certain that key_ready may answer from what it last found; a scan looks
+// twice for every log line, and one look at the keyboard, the screen and the line costs more
+// than the rest of the line's work.
+constexpr std::uint8_t kQuietLooks = 32;
+
+// No key waits on this side of the host: no type-ahead, nothing in the keyboard buffer, nothing
+// received or queued by the serial driver. Once the lines were quiet as well, that stays so until
+// the host is asked for I/O again, or the program itself changes one of them.
+bool nothing_buffered(const session::Session& s) {
+  return s.console.local_typeahead.empty() && !s.machine.keyboard.holds_keys() &&
+         s.comm.receive_ring.count == 0 && s.comm.transmit_ring.count == 0;
+}
+
+bool nothing_waits(const session::Session& s) {
+  return nothing_buffered(s) && (s.state.local_mode || s.machine.lines_quiet());
+}
+
+}  // namespace
+
 bool key_ready(session::Session& s) {
-  bool ready = comm::local_key_pressed(s) || !s.console.local_typeahead.empty();
+  ConsoleState& c = s.console;
+  const std::uint64_t next_pump = s.machine.pumps() + 1;
+  if (c.quiet_looks_left > 0 && c.keys_quiet_until_pump == next_pump && nothing_buffered(s)) {
+    --c.quiet_looks_left;
+    return false;
+  }
+  bool ready = comm::local_key_pressed(s) || !c.local_typeahead.empty();
   if (!s.state.local_mode) ready = ready || caller_ready(s);
+  const bool quiet = !ready && nothing_waits(s);
+  c.quiet_looks_left = quiet ? kQuietLooks : 0;
+  c.keys_quiet_until_pump = quiet ? next_pump : 0;
   return ready;
 }
 

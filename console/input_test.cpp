@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "comm/local_console.h"
 #include "console/output.h"
 #include "console/paging.h"
 #include "console/test_session.h"
@@ -200,8 +201,37 @@ TEST(GetKey, LocalSessionSeesNoLine) {
   EXPECT_FALSE(input_pending(*t));
   EXPECT_FALSE(key_ready(*t));
   t.screen.type("a");
+  t->machine.give_up_time_slice();  // the host's keys are asked for again after a "no"
   EXPECT_TRUE(key_ready(*t));
   t->console.local_typeahead = "b";
+  EXPECT_TRUE(key_ready(*t));
+}
+
+// A "no" may be answered again from what the last look found, but never for long: a key typed at
+// the console after it shows within a few dozen looks, and at the first look after the machine
+// has asked the host for I/O.
+TEST(GetKey, KeyTypedAfterANoShowsSoon) {
+  TestSession t;
+  ASSERT_FALSE(key_ready(*t));
+  t.screen.type("a");
+  int looks = 1;
+  while (!key_ready(*t) && looks < 100) ++looks;
+  EXPECT_LE(looks, 33);
+
+  (void)comm::read_local_key(*t);
+  ASSERT_FALSE(key_ready(*t));
+  t.screen.type("b");
+  t->machine.give_up_time_slice();
+  EXPECT_TRUE(key_ready(*t));
+
+  // Type-ahead and keys in the keyboard buffer are seen at once.
+  (void)comm::read_local_key(*t);
+  ASSERT_FALSE(key_ready(*t));
+  t->console.local_typeahead = "c";
+  EXPECT_TRUE(key_ready(*t));
+  t->console.local_typeahead.clear();
+  ASSERT_FALSE(key_ready(*t));
+  t->machine.keyboard.press('d');
   EXPECT_TRUE(key_ready(*t));
 }
 

@@ -71,6 +71,11 @@ struct ConsoleState {
   // key_ready found nothing from the caller with the lines quiet after this many pumps (plus
   // one; 0 for none): until the next pump it need not ask again.
   std::uint64_t caller_quiet_until_pump = 0;
+  // key_ready found no key with nothing waiting anywhere: while that stays so, this many more
+  // looks answer at once, until the machine next asks the host for I/O (keys_quiet_until_pump,
+  // plus one as above).
+  std::uint8_t quiet_looks_left = 0;
+  std::uint64_t keys_quiet_until_pump = 0;
 };
 
 }  // namespace console

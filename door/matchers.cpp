@@ -34,6 +34,31 @@ std::int32_t cutoff_day(session::Session& s) {
   return d.cutoff_day;
 }
 
+// date_value of a line's date, read again only when the text or the defaults change.
+std::int32_t line_day(session::Session& s, std::string_view date) {
+  DoorState& d = s.door;
+  const support::Today& today = s.support.today;
+  if (!d.line_day_known || d.line_date_read != date || d.line_date_today.year != today.year ||
+      d.line_date_today.month != today.month) {
+    d.line_date_read = date;
+    d.line_date_today = today;
+    d.line_day = support::date_value(s, kDatePicture, date);
+    d.line_day_known = true;
+  }
+  return d.line_day;
+}
+
+// has_wildcards of the target, looked at again only when the target changes.
+bool target_has_wildcards(session::Session& s) {
+  DoorState& d = s.door;
+  if (!d.wildcards_known || d.wildcards_checked != d.target_name) {
+    d.wildcards_checked = d.target_name;
+    d.target_wildcards = support::has_wildcards(d.target_name);
+    d.wildcards_known = true;
+  }
+  return d.target_wildcards;
+}
+
 // The hit record's date becomes the line's date; true when it is not before the cut-off.
 // Unreadable dates give -1: an unreadable cut-off lets every line pass, a readable one stops
 // lines whose own date cannot be read.
@@ -42,7 +67,7 @@ bool dated_after_cutoff(session::Session& s, std::string_view date_field) {
   // No configured cut-off is no cut-off (read as a date, the empty text would be the first day
   // of the current month and hide the whole history).
   if (s.door_config.cutoff_date.empty()) return true;
-  return support::date_value(s, kDatePicture, s.hit.get(kHitDate)) >= cutoff_day(s);
+  return line_day(s, s.hit.get(kHitDate)) >= cutoff_day(s);
 }
 
 bool counted(session::Session& s, bool match) {
@@ -52,13 +77,21 @@ bool counted(session::Session& s, bool match) {
 
 }  // namespace
 
-bool file_field_matches(std::string_view target, std::string_view field) {
-  if (support::has_wildcards(target)) return wildcard_match(target, field);
+namespace {
+
+bool file_field_matches(std::string_view target, bool wildcards, std::string_view field) {
+  if (wildcards) return wildcard_match(target, field);
   // Upper-casing keeps the length (of the first 80 characters): most names differ in it.
   if (std::min<std::size_t>(field.size(), 80) != std::min<std::size_t>(target.size(), 80)) {
     return false;
   }
   return support::upper_copy(field) == support::upper_copy(target);
+}
+
+}  // namespace
+
+bool file_field_matches(std::string_view target, std::string_view field) {
+  return file_field_matches(target, support::has_wildcards(target), field);
 }
 
 bool user_field_matches(std::string_view field, std::string_view record_name, bool sysop_scan) {
@@ -84,7 +117,7 @@ bool match_file_line(session::Session& s, std::string_view line) {
   const std::string_view field =
       line.size() <= 80 ? (count >= kLogFile ? fields[kLogFile - 1] : std::string_view())
                         : support::field_view(kLogFile, line.substr(0, 80), kLogDelimiters);
-  return counted(s, file_field_matches(s.door.target_name, field));
+  return counted(s, file_field_matches(s.door.target_name, target_has_wildcards(s), field));
 }
 
 bool match_user_line(session::Session& s, std::string_view line) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "support/pstr.h"
@@ -54,6 +55,16 @@ struct DoorState {
   support::Today cutoff_today;
   std::int32_t cutoff_day = 0;
   bool cutoff_known = false;
+  // The last log date read as a day number, with the defaults it was read with: a log's lines
+  // come in date order, so most lines carry the date of the line before.
+  support::PStr<10> line_date_read;
+  support::Today line_date_today;
+  std::int32_t line_day = 0;
+  bool line_day_known = false;
+  // Whether the profile's target holds wildcards, with the target it was found for.
+  support::PStr<255> wildcards_checked;
+  bool target_wildcards = false;
+  bool wildcards_known = false;
 };
 
 // One text field of the hit record: a length byte at `offset`, then room for `width` characters.
@@ -87,7 +98,7 @@ struct HitRecord {
   void set(HitField f, std::string_view v) {
     std::size_t n = v.size() < f.width ? v.size() : f.width;
     bytes[f.offset] = static_cast<std::uint8_t>(n);
-    for (std::size_t i = 0; i < n; ++i) bytes[f.offset + 1 + i] = static_cast<std::uint8_t>(v[i]);
+    if (n != 0) std::memcpy(bytes.data() + f.offset + 1, v.data(), n);
   }
 
   // The field's text. A length byte beyond the width (a blanked record holds 32 there) reads as

@@ -79,6 +79,9 @@ class Keyboard {
   // has typed ahead at the host console (a scripted stream keeps its keys).
   void flush();
 
+  // A character is in the buffer already, without looking at the host console.
+  [[nodiscard]] bool holds_keys() const { return scan_pending_ || count_ > 0; }
+
   // The host keyboard has reached its end for good and nothing is left to read.
   bool input_ended() {
     if (key_waiting()) return false;
