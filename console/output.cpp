@@ -62,8 +62,10 @@ bool gatherable(const session::Session& s) {
   return !s.state.local_mode && s.comm.transmit_ring.count == 0 && !s.comm.output_stopped;
 }
 
-// The steps of emit_text after the caller's line, in their order.
-void send_locally(session::Session& s, std::string_view text) {
+// The steps of emit_text after the caller's line, in their order. A gathered text is kept for
+// the local screen as well, to be written there when the caller's piece goes out: one write of
+// a piece costs the screen far less than a write for every text in it.
+void send_locally(session::Session& s, std::string_view text, bool gathered = false) {
   if (s.state.capture_active) session::capture_write(s, text);
   if (s.console.printer_echo) print_echo(s, text);
 
@@ -76,7 +78,12 @@ void send_locally(session::Session& s, std::string_view text) {
   } else {
     s.console.current_line += text;
   }
-  if (s.sys.display_on()) comm::local_write(s, text);
+  if (!s.sys.display_on()) return;
+  if (gathered) {
+    s.console.gathered_locally += text;
+  } else {
+    comm::local_write(s, text);
+  }
 }
 
 }  // namespace
@@ -97,8 +104,11 @@ void end_gathering(session::Session& s) {
 void send_gathered(session::Session& s) {
   if (s.console.gathered.empty()) return;
   const support::Str255 text = s.console.gathered;
+  const support::Str255 local = s.console.gathered_locally;
   s.console.gathered.clear();
+  s.console.gathered_locally.clear();
   comm::comm_send(s, text.view());
+  if (!local.empty()) comm::local_write(s, local.view());
 }
 
 void emit_text(session::Session& s, std::string_view text_in) {
@@ -117,7 +127,7 @@ void emit_text(session::Session& s, std::string_view text_in) {
   if (s.console.gathering && s.console.gathering_primed && gatherable(s)) {
     if (s.console.gathered.size() + text.size() > kMaxText) send_gathered(s);
     s.console.gathered += text;
-    send_locally(s, text);
+    send_locally(s, text, true);
     return;
   }
   send_gathered(s);

@@ -162,9 +162,9 @@ TEST(RemoteOutput, ColourReachesBothCallerAndLocalScreen) {
   EXPECT_EQ(t.take_local(), "\x1b[0;1;32mThanks for calling, !\r\n");
 }
 
-// Gathered output: the caller gets the same bytes in the same order, the local screen each text
-// at once.
-TEST(GatheredOutput, CallerGetsTheTextsInOnePieceAndTheLocalScreenAtOnce) {
+// Gathered output: the caller and the local screen get the same bytes in the same order, kept
+// texts together in one piece.
+TEST(GatheredOutput, CallerAndLocalScreenGetTheTextsInOnePiece) {
   TestSession t(true);
   t.take_sent();
   t.take_local();
@@ -174,12 +174,22 @@ TEST(GatheredOutput, CallerGetsTheTextsInOnePieceAndTheLocalScreenAtOnce) {
   emit_text(*t, "\b");
   clear_eol(*t);
   emit_text(*t, ".");
-  EXPECT_EQ(t.take_local(), ".\b\x1b[K.");
+  EXPECT_EQ(t.take_local(), ".");
   EXPECT_EQ(t.take_sent(), "");
   end_gathering(*t);
   EXPECT_EQ(t.take_sent(), "\b\x1b[K.");
+  EXPECT_EQ(t.take_local(), "\b\x1b[K.");
   emit_text(*t, "after");
   EXPECT_EQ(t.take_sent(), "after");
+  EXPECT_EQ(t.take_local(), "after");
+
+  // A text that is not gathered sends what was kept first, on both sides.
+  begin_gathering(*t);
+  emit_text(*t, "..");
+  pause_gathering(*t);
+  emit_text(*t, "!");
+  EXPECT_EQ(t.take_sent(), "..!");
+  EXPECT_EQ(t.take_local(), "..!");
 }
 
 TEST(GatheredOutput, LongRunsGoOutWholeAndInOrder) {

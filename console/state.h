@@ -63,6 +63,7 @@ struct ConsoleState {
 
   // Output gathering (begin_gathering .. pause_gathering): texts kept to go out as one.
   support::PStr<255> gathered;
+  support::PStr<255> gathered_locally;  // the same texts as the local screen shows them
   bool gathering = false;
   // A text has gone to the caller since get_key last waited: only then does keeping a text
   // leave the serial driver's stop character as sending it would.
