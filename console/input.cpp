@@ -137,11 +137,6 @@ bool caller_ready(session::Session& s) {
 
 namespace {
 
-// Looks at no key for certain that key_ready may answer from what it last found; a scan looks
-// twice for every log line, and one look at the keyboard, the screen and the line costs more
-// than the rest of the line's work.
-constexpr std::uint8_t kQuietLooks = 32;
-
 // No key waits on this side of the host: no type-ahead, nothing in the keyboard buffer, nothing
 // received or queued by the serial driver. Once the lines were quiet as well, that stays so until
 // the host is asked for I/O again, or the program itself changes one of them.
@@ -158,16 +153,10 @@ bool nothing_waits(const session::Session& s) {
 
 bool key_ready(session::Session& s) {
   ConsoleState& c = s.console;
-  const std::uint64_t next_pump = s.machine.pumps() + 1;
-  if (c.quiet_looks_left > 0 && c.keys_quiet_until_pump == next_pump && nothing_buffered(s)) {
-    --c.quiet_looks_left;
-    return false;
-  }
+  if (nothing_buffered(s) && c.key_look.holds(s.machine.pumps())) return false;
   bool ready = comm::local_key_pressed(s) || !c.local_typeahead.empty();
   if (!s.state.local_mode) ready = ready || caller_ready(s);
-  const bool quiet = !ready && nothing_waits(s);
-  c.quiet_looks_left = quiet ? kQuietLooks : 0;
-  c.keys_quiet_until_pump = quiet ? next_pump : 0;
+  c.key_look.note(!ready && nothing_waits(s), s.machine.pumps());
   return ready;
 }
 
@@ -191,6 +180,9 @@ Key get_key(session::Session& s) {
     if (s.state.session_over) return carrier_lost_code;
     if (comm::local_key_pressed(s)) {
       Key k = comm::read_local_key(s);
+      // Keys come in runs (typing, pasting): the next looks look again.
+      s.console.key_look = {};
+      s.console.local_look = {};
       if (k == 0) {
         comm::sysop_function_key(s);
         k = no_key_code;

@@ -122,11 +122,12 @@ TEST(LineEditor, CtrlKAbortsAndTheNextTurnRedraws) {
   TestSession t;
   emit_text(*t, "Name? ");
   Typed r = type_line(t, "ab\x0b", 20, true, false);
-  // The local keyboard is polled while the echo of 'a' goes out, so the Ctrl-K is seen then
-  // (and the 'b' typed ahead of it is dropped with the abort); the next turn draws the prompt
-  // again. The keys then run out and the keyboard time-out ends the session.
+  // The local keyboard is polled while output goes out: after the key 'a' is taken, the look
+  // made for its echo takes the 'b' ahead and the next one the Ctrl-K, which drops the 'b' with
+  // the abort; the next turn draws the prompt again. The keys then run out and the keyboard
+  // time-out ends the session.
   EXPECT_EQ(r.dest, "\xE3");
-  EXPECT_EQ(r.shown.substr(0, 13), "^K\r\na\rName? a");
+  EXPECT_EQ(r.shown.substr(0, 13), "a^K\r\n\rName? a");
 }
 
 TEST(LineEditor, SessionOverGivesTheEndCode) {

@@ -26,7 +26,11 @@ constexpr std::size_t kPrintPiece = 128;
 // One look at the local keyboard while output runs: a typed key waits in local type-ahead, so
 // the sysop can type ahead of a prompt.
 void poll_local_keyboard(session::Session& s) {
-  if (!comm::local_key_pressed(s)) return;
+  QuietLook& look = s.console.local_look;
+  if (!s.machine.keyboard.holds_keys() && look.holds(s.machine.pumps())) return;
+  const bool pressed = comm::local_key_pressed(s);
+  look.note(!pressed, s.machine.pumps());
+  if (!pressed) return;
   // A sysop key may switch the display, the capture or the printer, or abort the output:
   // what was gathered went out before it.
   send_gathered(s);

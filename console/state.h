@@ -25,6 +25,27 @@ inline constexpr std::int16_t kStoppedLineCount = 1000;       // the caller answ
 inline constexpr std::int16_t kInterruptedLineCount = 2000;   // output was aborted or redrawn
 inline constexpr std::int16_t kAbortPendingLineCount = 9000;  // Ctrl-K seen, "^K" not yet shown
 
+// A look that found nothing, given again without looking for the next few looks, and only until
+// the machine next asks the host for I/O: a scan looks for keys for every log line, and a look at
+// the keyboard, the screen and the line costs more than the rest of the line's work.
+struct QuietLook {
+  static constexpr std::uint8_t kLooks = 32;
+
+  // The last look's answer holds for this one (and counts it).
+  bool holds(std::uint64_t pumps) {
+    if (looks_left == 0 || until_pump != pumps + 1) return false;
+    --looks_left;
+    return true;
+  }
+  void note(bool quiet, std::uint64_t pumps) {
+    looks_left = quiet ? kLooks : 0;
+    until_pump = quiet ? pumps + 1 : 0;
+  }
+
+  std::uint8_t looks_left = 0;
+  std::uint64_t until_pump = 0;  // the pump count it holds for, plus one (0 for none)
+};
+
 struct ConsoleState {
   // Lines since the last pause, and the abort state of the output:
   //   below 0 non-stop, 0..999 counting, 1000..1999 stopped, 2000..8000 interrupted,
@@ -72,11 +93,9 @@ struct ConsoleState {
   // key_ready found nothing from the caller with the lines quiet after this many pumps (plus
   // one; 0 for none): until the next pump it need not ask again.
   std::uint64_t caller_quiet_until_pump = 0;
-  // key_ready found no key with nothing waiting anywhere: while that stays so, this many more
-  // looks answer at once, until the machine next asks the host for I/O (keys_quiet_until_pump,
-  // plus one as above).
-  std::uint8_t quiet_looks_left = 0;
-  std::uint64_t keys_quiet_until_pump = 0;
+  // key_ready found no key with nothing waiting anywhere; emit_text's look found no local key.
+  QuietLook key_look;
+  QuietLook local_look;
 };
 
 }  // namespace console

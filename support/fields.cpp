@@ -74,14 +74,14 @@ __m128i block_at(const char* text, std::size_t at, std::size_t count) {
   return bits;
 }
 
-// The places where fields start: a non-delimiter after a delimiter or at the start.
+// The places where fields start (a non-delimiter after a delimiter or at the start) and where
+// they end (a delimiter after a non-delimiter): the k-th field runs from the k-th start to the
+// k-th end, 64 when it runs to the end of 64 places.
 std::uint64_t field_starts(std::uint64_t delimiters) {
   return ~delimiters & ((delimiters << 1) | 1);
 }
-
-// The end of the field that starts at start: the first delimiter after it (64 when none).
-std::size_t field_end(std::uint64_t delimiters, int start) {
-  return static_cast<std::size_t>(std::countr_zero(delimiters & (~std::uint64_t{0} << start)));
+std::uint64_t field_ends(std::uint64_t delimiters) {
+  return delimiters & ~((delimiters << 1) | 1);
 }
 
 // One delimiter in a longer text, sixteen characters at a time: a bit per delimiter, a field starts
@@ -168,11 +168,14 @@ std::string_view nth_field_of(int n, std::string_view text, char delimiter) {
   if (text.size() > kMaskedText) return nth_field_of_blocks(n, text, delimiter);
   const std::uint64_t delimiters = delimiter_bits(text.data(), text.size(), delimiter);
   std::uint64_t starts = field_starts(delimiters);
-  for (int seen = 1; seen < n && starts != 0; ++seen) starts &= starts - 1;
+  std::uint64_t ends = field_ends(delimiters);
+  for (int seen = 1; seen < n && starts != 0; ++seen) {
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
   if (starts == 0) return {};
   const int start = std::countr_zero(starts);
-  const std::size_t end = std::min(field_end(delimiters, start), text.size());
-  return {text.data() + start, end - static_cast<std::size_t>(start)};
+  return {text.data() + start, static_cast<std::size_t>(std::countr_zero(ends) - start)};
 }
 
 std::size_t split_fields_of(std::string_view text, char delimiter,
@@ -180,12 +183,13 @@ std::size_t split_fields_of(std::string_view text, char delimiter,
   if (text.size() > kMaskedText) return split_fields_of_blocks(text, delimiter, out);
   const std::uint64_t delimiters = delimiter_bits(text.data(), text.size(), delimiter);
   std::uint64_t starts = field_starts(delimiters);
+  std::uint64_t ends = field_ends(delimiters);
   std::size_t found = 0;
   for (; found < out.size() && starts != 0; ++found) {
     const int start = std::countr_zero(starts);
+    out[found] = {text.data() + start, static_cast<std::size_t>(std::countr_zero(ends) - start)};
     starts &= starts - 1;
-    const std::size_t end = std::min(field_end(delimiters, start), text.size());
-    out[found] = {text.data() + start, end - static_cast<std::size_t>(start)};
+    ends &= ends - 1;
   }
   return found;
 }
