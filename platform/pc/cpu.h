@@ -17,7 +17,7 @@ class Cpu {
  public:
   explicit Cpu(Machine& m) : machine_(m) {}
 
-  // The interrupt flag. sti delivers what is pending at once.
+  // The interrupt flag. sti delivers what the controller holds at once.
   void cli() { interrupts_enabled_ = false; }
   inline void sti();  // (sti, in and out are defined in machine.h)
   [[nodiscard]] bool interrupts_enabled() const { return interrupts_enabled_; }
@@ -65,6 +65,8 @@ class Pic {
     return acknowledge_request(vector);
   }
 
+  // A request is latched and not masked (it may still wait for one in service).
+  [[nodiscard]] bool deliverable() const { return (requests_ & ~mask_) != 0; }
   [[nodiscard]] std::uint8_t mask() const { return mask_; }
   [[nodiscard]] std::uint8_t in_service() const { return in_service_; }
   [[nodiscard]] std::uint8_t requests() const { return requests_; }

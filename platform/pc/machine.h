@@ -90,7 +90,10 @@ class Machine {
 
 inline void Cpu::sti() {
   interrupts_enabled_ = true;
-  machine_.service_interrupts();
+  // Every boundary has shown the controller the request lines as they are, so what sti can
+  // deliver is what the controller holds; a driver storing a text byte by byte between cli and
+  // sti crosses no other boundary, and needs no full service pass for every byte.
+  if (machine_.pic.deliverable()) machine_.service_interrupts();
 }
 
 inline std::uint8_t Cpu::in(std::uint16_t port) {
