@@ -40,6 +40,8 @@ class FakeLine final : public LineDevice {
   bool arrives_when_pumped = false;
   // What output_waiting answers: the door's bytes are still queued in the line.
   bool output_queued = false;
+  // What output_batch answers: how many sent bytes the UART may keep before handing them over.
+  std::size_t batch = 1;
 
   // Called by pump() with what the door sent since the last call; what it gives back arrives
   // from the caller (a modem answering a command).
@@ -59,6 +61,7 @@ class FakeLine final : public LineDevice {
   void hang_up() override;
   [[nodiscard]] bool changes_only_when_used() const override { return arrives_when_pumped; }
   [[nodiscard]] bool output_waiting() const override { return output_queued; }
+  [[nodiscard]] std::size_t output_batch() const override { return batch; }
 
  private:
   std::string arriving_;

@@ -40,6 +40,10 @@ class LineDevice {
   // Bytes written are still queued here, not yet taken by the host.
   [[nodiscard]] virtual bool output_waiting() const { return false; }
 
+  // How many bytes the UART may keep and hand over in one write: a line that queues its output
+  // anyway takes it as well in pieces as byte by byte. 1 hands over each byte as it is sent.
+  [[nodiscard]] virtual std::size_t output_batch() const { return 1; }
+
   // Data carrier detect and clear to send. A lost connection, end of input, a broken pipe and a
   // hang-up signal from the host are a lost carrier.
   virtual bool carrier() = 0;

@@ -45,6 +45,7 @@ class FdLine final : public LineDevice {
   void hang_up() override;
   [[nodiscard]] bool changes_only_when_used() const override { return true; }
   [[nodiscard]] bool output_waiting() const override { return !lost_ && out_pos_ < out_.size(); }
+  [[nodiscard]] std::size_t output_batch() const override { return 256; }
 
   [[nodiscard]] Kind kind() const { return kind_; }
 

@@ -81,6 +81,7 @@ class TelnetLine final : public LineDevice {
   [[nodiscard]] bool changes_only_when_used() const override {
     return inner_->changes_only_when_used();
   }
+  [[nodiscard]] std::size_t output_batch() const override { return inner_->output_batch(); }
   [[nodiscard]] bool output_waiting() const override {
     return !pending_.empty() || inner_->output_waiting();
   }

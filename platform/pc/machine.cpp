@@ -53,6 +53,7 @@ Machine::Machine(const HostParts& parts)
 void Machine::pump_lines() {
   ++pumps_;
   for (Uart* u : serial.wired()) {
+    u->hand_over();
     u->line().pump();
     u->line_pumped();
   }
@@ -87,7 +88,7 @@ void Machine::give_up_time_slice() {
   // sit out the whole slice.
   if (!servicing_) {
     for (Uart* u : serial.wired()) {
-      if (u->line().output_waiting()) {
+      if (u->output_staged() || u->line().output_waiting()) {
         pump_lines();
         break;
       }

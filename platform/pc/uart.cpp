@@ -1,6 +1,8 @@
 #include "platform/pc/uart.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/host/clock.h"
 #include "platform/host/line.h"
@@ -29,6 +31,21 @@ std::int64_t now_ms(Machine& m) {
 Uart::Uart(Machine& m, host::LineDevice& line, std::uint16_t base, std::uint8_t irq, UartKind kind)
     : machine_(m), line_(line), base_(base), irq_(irq), kind_(kind) {
   msr_last_ = modem_status_now();
+  // A batch of 1 keeps nothing: each byte goes to the line as it is written.
+  const std::size_t batch = std::clamp<std::size_t>(line_.output_batch(), 1, kStageSize);
+  stage_limit_ = batch == 1 ? 0 : batch;
+}
+
+Uart::~Uart() {
+  hand_over();
+}
+
+void Uart::hand_over() {
+  if (staged_ == 0) return;
+  const std::size_t n =
+      std::min(staged_, line_.write(std::span<const std::uint8_t>(stage_.data(), staged_)));
+  if (n < staged_) std::memmove(stage_.data(), stage_.data() + n, staged_ - n);
+  staged_ -= n;
 }
 
 bool Uart::stalled() {
@@ -45,8 +62,16 @@ std::uint8_t Uart::modem_status_now() {
 }
 
 void Uart::try_send() {
+  hand_over();
   if (!thr_full_) return;
-  if (line_.write(std::span<const std::uint8_t>(&thr_, 1)) == 1) {
+  bool taken = false;
+  if (stage_limit_ != 0) {
+    taken = staged_ < stage_limit_;
+    if (taken) stage_[staged_++] = thr_;
+  } else {
+    taken = line_.write(std::span<const std::uint8_t>(&thr_, 1)) == 1;
+  }
+  if (taken) {
     sent();
   } else if (stalled_since_ < 0) {
     stalled_since_ = now_ms(machine_);
@@ -107,6 +132,7 @@ std::uint8_t Uart::read_other(std::uint8_t offset) {
 }
 
 void Uart::set_modem_control(std::uint8_t value) {
+  hand_over();  // what was sent goes before a hang-up
   const std::uint8_t changed = static_cast<std::uint8_t>(value ^ mcr_);
   mcr_ = value;
   if ((changed & kMcrDtr) != 0) line_.set_dtr((value & kMcrDtr) != 0);

@@ -3,8 +3,10 @@
 // Each COM port that has a host line wired to it is one UART at a base address on an IRQ. Bytes
 // the host line received move into the UART's receive buffer (a 16-byte FIFO when the FIFO is on,
 // one holding register otherwise) as room allows; a byte written to the transmit holding register
-// goes to the host line as soon as the line takes it. A line that takes no byte for a minute shows
-// no carrier, so nothing can hold the node for ever.
+// goes to the host line as soon as the line takes it. A line that queues its output anyway
+// (LineDevice::output_batch) is handed the bytes in pieces instead: they wait in the UART's stage
+// until it is full, the line is pumped, the time slice is given up or the modem control changes.
+// A line that takes no byte for a minute shows no carrier, so nothing can hold the node for ever.
 #pragma once
 
 #include <array>
@@ -59,6 +61,9 @@ class Uart {
 
   Uart(Machine& m, host::LineDevice& line, std::uint16_t base, std::uint8_t irq,
        UartKind kind = UartKind::k16550);
+  ~Uart();
+  Uart(const Uart&) = delete;
+  Uart& operator=(const Uart&) = delete;
 
   [[nodiscard]] std::uint16_t base() const { return base_; }
   [[nodiscard]] std::uint8_t irq() const { return irq_; }
@@ -102,14 +107,25 @@ class Uart {
       return;
     }
     thr_ = value;
-    thr_full_ = true;
     thre_pending_ = false;
-    if (line_.write(std::span<const std::uint8_t>(&thr_, 1)) == 1) {
+    if (staged_ < stage_limit_) {
+      stage_[staged_++] = value;
+      sent();
+      if (staged_ == stage_limit_) hand_over();
+      return;
+    }
+    thr_full_ = true;
+    if (stage_limit_ == 0 && line_.write(std::span<const std::uint8_t>(&thr_, 1)) == 1) {
       sent();
     } else {
-      not_taken();
+      not_taken();  // (or the stage is full: the line took only part of it last time)
     }
   }
+
+  // Hands what waits in the stage to the host line, as much as it takes.
+  void hand_over();
+  // Sent bytes wait in the stage for the host line.
+  [[nodiscard]] bool output_staged() const { return staged_ != 0; }
 
   // The UART's interrupt output as the PC wires it: a cause enabled and pending, gated by OUT2.
   // (The causes of interrupt_id, asked without working out which one comes first.)
@@ -216,6 +232,12 @@ class Uart {
 
   bool thr_full_ = false;
   std::uint8_t thr_ = 0;
+  // Sent bytes not yet handed to a line that takes them in pieces; stage_limit_ is its batch
+  // (0: every byte is written to the line as it is sent, and nothing is kept).
+  static constexpr std::size_t kStageSize = 256;
+  std::array<std::uint8_t, kStageSize> stage_{};
+  std::size_t staged_ = 0;
+  std::size_t stage_limit_ = 0;
   bool thre_pending_ = false;
   std::int64_t stalled_since_ = -1;  // monotonic ms when the host stopped taking bytes
 

@@ -147,6 +147,50 @@ TEST_F(UartTest, AHostThatTakesNothingHoldsTheByteThenLosesTheCarrier) {
   EXPECT_NE(in(kModemStatus)&kMsrDcd, 0);
 }
 
+// A line that queues its output anyway is handed the sent bytes in pieces: when the stage is
+// full, when the lines are pumped or the time slice given up, and before a modem-control change
+// (a hang-up) or the end of the machine. The transmitter is free again at once for each byte.
+TEST(UartStageTest, ALineThatTakesPiecesGetsTheBytesInOrderAtEachHandOver) {
+  host::FakeHost host;
+  host::FakeLine line;
+  line.batch = 4;
+  line.arrives_when_pumped = true;  // as a real line: nothing changes between pumps
+  host.parts().com[0] = &line;
+  auto machine = std::make_unique<Machine>(host.parts());
+  const auto send = [&](std::string_view text) {
+    for (const char c : text) {
+      ASSERT_NE(machine->cpu.in(kCom1 + kLineStatus) & kLsrTransmitEmpty, 0);
+      machine->cpu.out(kCom1 + kData, static_cast<std::uint8_t>(c));
+    }
+  };
+  send("abc");
+  EXPECT_EQ(line.sent(), "");
+  send("d");  // the stage is full
+  EXPECT_EQ(line.sent(), "abcd");
+  send("e");
+  std::string at_wait;
+  host.clock.on_idle = [&](int) { at_wait = line.sent(); };
+  machine->give_up_time_slice();
+  EXPECT_EQ(at_wait, "abcde");  // handed over before the wait: an echo does not sit it out
+  send("f");
+  machine->cpu.out(kCom1 + kModemControl, kMcrRts);  // DTR down
+  EXPECT_EQ(line.sent(), "abcdef");
+  EXPECT_FALSE(line.dtr);
+
+  // A host that takes nothing: the stage fills, then the holding register stays full and the
+  // bytes wait, in order, until the host takes them again.
+  line.write_room = 0;
+  send("ghij");
+  machine->cpu.out(kCom1 + kData, 'k');
+  EXPECT_EQ(machine->cpu.in(kCom1 + kLineStatus) & kLsrTransmitEmpty, 0);
+  line.write_room = 100;
+  machine->give_up_time_slice();
+  EXPECT_NE(machine->cpu.in(kCom1 + kLineStatus) & kLsrTransmitEmpty, 0);
+  send("l");
+  machine.reset();  // the end of the machine hands over what is left
+  EXPECT_EQ(line.sent(), "abcdefghijkl");
+}
+
 TEST_F(UartTest, ModemStatusFollowsTheLineWithDeltaBits) {
   EXPECT_EQ(in(kModemStatus), kMsrCts | kMsrDsr | kMsrDcd);
   line.carrier_on = false;
