@@ -36,7 +36,10 @@ std::size_t FakeLine::write(std::span<const std::uint8_t> bytes) {
 }
 
 void FakeLine::set_dtr(bool on) {
-  if (dtr && !on) ++dtr_drops;
+  if (dtr && !on) {
+    ++dtr_drops;
+    sent_at_dtr_drop = sent_;
+  }
   dtr = on;
 }
 

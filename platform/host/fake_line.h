@@ -32,6 +32,7 @@ class FakeLine final : public LineDevice {
   bool dtr = true;
   bool rts = true;
   int dtr_drops = 0;
+  std::string sent_at_dtr_drop;  // what the door had sent when DTR last went down
   int hang_ups = 0;
   int pumps = 0;
   int fd = -1;  // what wait_fd gives

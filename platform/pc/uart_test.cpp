@@ -174,8 +174,7 @@ TEST(UartStageTest, ALineThatTakesPiecesGetsTheBytesInOrderAtEachHandOver) {
   EXPECT_EQ(at_wait, "abcde");  // handed over before the wait: an echo does not sit it out
   send("f");
   machine->cpu.out(kCom1 + kModemControl, kMcrRts);  // DTR down
-  EXPECT_EQ(line.sent(), "abcdef");
-  EXPECT_FALSE(line.dtr);
+  EXPECT_EQ(line.sent_at_dtr_drop, "abcdef");
 
   // A host that takes nothing: the stage fills, then the holding register stays full and the
   // bytes wait, in order, until the host takes them again.
