@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "console/macros.h"
 #include "door/log_line.h"
@@ -38,7 +39,12 @@ std::int32_t cutoff_day(session::Session& s) {
 std::int32_t line_day(session::Session& s, std::string_view date) {
   DoorState& d = s.door;
   const support::Today& today = s.support.today;
-  if (!d.line_day_known || d.line_date_read != date || d.line_date_today.year != today.year ||
+  // A log's dates are all "mm-dd-yyyy": ten characters compared at once.
+  constexpr std::size_t kDateWidth = 10;
+  const bool same_text = date.size() == kDateWidth && d.line_date_read.size() == kDateWidth
+                             ? std::memcmp(date.data(), d.line_date_read.data(), kDateWidth) == 0
+                             : d.line_date_read == date;
+  if (!d.line_day_known || !same_text || d.line_date_today.year != today.year ||
       d.line_date_today.month != today.month) {
     d.line_date_read = date;
     d.line_date_today = today;
@@ -48,15 +54,9 @@ std::int32_t line_day(session::Session& s, std::string_view date) {
   return d.line_day;
 }
 
-// has_wildcards of the target, looked at again only when the target changes.
-bool target_has_wildcards(session::Session& s) {
-  DoorState& d = s.door;
-  if (!d.wildcards_known || d.wildcards_checked != d.target_name) {
-    d.wildcards_checked = d.target_name;
-    d.target_wildcards = support::has_wildcards(d.target_name);
-    d.wildcards_known = true;
-  }
-  return d.target_wildcards;
+bool target_has_wildcards(const session::Session& s) {
+  const DoorState& d = s.door;
+  return d.wildcards_known ? d.target_wildcards : support::has_wildcards(d.target_name);
 }
 
 // The hit record's date becomes the line's date; true when it is not before the cut-off.

@@ -8,6 +8,7 @@
 #include "door/matchers.h"
 #include "session/session.h"
 #include "session/session_end.h"
+#include "support/fields.h"
 #include "support/heap_text.h"
 #include "support/number_text.h"
 #include "support/system.h"
@@ -61,6 +62,22 @@ class GatheredProgress {
   session::Session& s_;
 };
 
+// Whether the target holds wildcards is found once for a scan's lines, and forgotten when it
+// ends however it ends.
+class TargetLookedAt {
+ public:
+  explicit TargetLookedAt(session::Session& s) : s_(s) {
+    s_.door.target_wildcards = support::has_wildcards(s_.door.target_name);
+    s_.door.wildcards_known = true;
+  }
+  ~TargetLookedAt() { s_.door.wildcards_known = false; }
+  TargetLookedAt(const TargetLookedAt&) = delete;
+  TargetLookedAt& operator=(const TargetLookedAt&) = delete;
+
+ private:
+  session::Session& s_;
+};
+
 bool run_matcher(session::Session& s, std::string_view line) {
   switch (s.door.scan_mode) {
     case ScanMode::file:
@@ -108,6 +125,7 @@ void scan_transfer_log(session::Session& s) {
   pass_over_head(s, log);
 
   support::PStr<kLineRoom - 1> line;
+  const TargetLookedAt target(s);
   for (;;) {
     if (console::key_ready(s) || support::text_eof(s, log) || s.state.session_over) {
       console::end_gathering(s);

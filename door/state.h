@@ -61,8 +61,8 @@ struct DoorState {
   support::Today line_date_today;
   std::int32_t line_day = 0;
   bool line_day_known = false;
-  // Whether the profile's target holds wildcards, with the target it was found for.
-  support::PStr<255> wildcards_checked;
+  // Whether the profile's target holds wildcards, found once for the whole of a scan (the
+  // target does not change while it runs); outside a scan every line looks again.
   bool target_wildcards = false;
   bool wildcards_known = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/pc/screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/host/console_device.h"
@@ -159,13 +160,14 @@ void Screen::clear_window() {
 void Screen::clear_eol() {
   clamp_cursor_to_window();
   if (cursor_col_ > win_right_) return;
-  // One run of cells, four at a time: a scan's progress clears the rest of its line at every
+  // One run of cells, eight at a time: a scan's progress clears the rest of its line at every
   // other step.
   std::uint16_t* to = cells_.data() + index(cursor_col_, cursor_row_);
   auto left = static_cast<std::size_t>(win_right_ - cursor_col_ + 1);
   const std::uint16_t blank = cell(' ', attribute_);
   const std::uint64_t four = blank * 0x0001000100010001ULL;
-  for (; left >= 4; left -= 4, to += 4) std::memcpy(to, &four, sizeof four);
+  const std::array<std::uint64_t, 2> eight = {four, four};
+  for (; left >= 8; left -= 8, to += 8) std::memcpy(to, eight.data(), sizeof eight);
   for (; left > 0; --left) *to++ = blank;
 }
 

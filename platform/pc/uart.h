@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 
@@ -226,7 +225,28 @@ class Uart {
     std::uint8_t byte;
     std::uint8_t errors;
   };
-  std::deque<Received> rx_;
+  // The receive buffer, oldest byte first; it never holds more than the FIFO (transfer_now
+  // takes in only what fits).
+  struct ReceiveBuffer {
+    std::array<Received, kFifoSize> slots{};
+    std::size_t head = 0;
+    std::size_t count = 0;
+
+    [[nodiscard]] bool empty() const { return count == 0; }
+    [[nodiscard]] std::size_t size() const { return count; }
+    Received& front() { return slots[head]; }
+    [[nodiscard]] const Received& front() const { return slots[head]; }
+    void push_back(Received r) {
+      slots[(head + count) % kFifoSize] = r;
+      ++count;
+    }
+    void pop_front() {
+      head = (head + 1) % kFifoSize;
+      --count;
+    }
+    void clear() { head = count = 0; }
+  };
+  ReceiveBuffer rx_;
   std::uint8_t lsr_errors_ = 0;  // sticky until the line status register is read
   std::uint8_t next_error_ = 0;
 
