@@ -195,6 +195,7 @@ void Serial::wire(int com_index, host::LineDevice& line, std::uint16_t base, std
     if (u) wired_[static_cast<std::size_t>(wired_count_++)] = u.get();
   }
   first_base_ = wired_count_ > 0 ? wired_[0]->base() : 0;
+  first_ = first_base_ != 0 ? wired_[0] : nullptr;
 }
 
 std::uint16_t Serial::usual_base(int com_index) {

@@ -293,10 +293,7 @@ class Serial {
   [[nodiscard]] Uart* com(int com_index);
   [[nodiscard]] Uart* uart_at(std::uint16_t port) {
     // The first wired UART is the one a driver talks to byte after byte.
-    if (wired_count_ > 0 && first_base_ != 0 &&
-        static_cast<std::uint16_t>(port - first_base_) < 8) {
-      return wired_[0];
-    }
+    if (first_ != nullptr && static_cast<std::uint16_t>(port - first_base_) < 8) return first_;
     for (Uart* u : wired()) {
       if (u->base() != 0 && port >= u->base() && port < u->base() + 8) return u;
     }
@@ -336,7 +333,8 @@ class Serial {
   // The wired ones again, so that the steps taken at every platform boundary skip empty ports.
   std::array<Uart*, kPorts> wired_{};
   int wired_count_ = 0;
-  std::uint16_t first_base_ = 0;  // wired_[0]'s base address
+  Uart* first_ = nullptr;         // wired_[0] when it sits at an address (not 0)
+  std::uint16_t first_base_ = 0;  // and that address
 };
 
 }  // namespace pc
