@@ -29,7 +29,9 @@ constexpr const char* kLogDos = "L:\\TRANSFER.LOG";
 constexpr std::size_t kBaselineBuffer = support::TextFile::kLogBuffer;  // same reads as the driver
 
 std::string log_path() {
-  return std::string(TALLYSCOPE_BENCH_DATA) + "/TRANSFER.LOG";
+  std::string path = TALLYSCOPE_BENCH_DATA;
+  path += "/TRANSFER.LOG";
+  return path;
 }
 
 std::int64_t log_size() {
