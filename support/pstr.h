@@ -16,6 +16,10 @@
 
 namespace support {
 
+// memmove, kept out of line: a compiler that sees a text's bound inlines its copies as string
+// instructions whose start-up costs more than copying the few characters most texts hold.
+void move_text_bytes(char* to, const char* from, std::size_t n);
+
 template <std::size_t N>
 class PStr {
   static_assert(N >= 1 && N <= 65535, "a text holds at most 65535 bytes");
@@ -52,15 +56,15 @@ class PStr {
   }
 
   void assign(std::string_view s) {
-    // memmove: the source may be a view into this very text.
+    // Moved: the source may be a view into this very text.
     len_ = static_cast<std::uint16_t>(std::min(s.size(), N));
-    if (len_ != 0) std::memmove(data_.data(), s.data(), len_);
+    if (len_ != 0) move_text_bytes(data_.data(), s.data(), len_);
   }
 
   PStr& append(std::string_view s) {
     std::size_t room = N - len_;
     std::size_t n = std::min(room, s.size());
-    if (n != 0) std::memmove(data_.data() + len_, s.data(), n);
+    if (n != 0) move_text_bytes(data_.data() + len_, s.data(), n);
     len_ = static_cast<std::uint16_t>(len_ + n);
     return *this;
   }
