@@ -133,10 +133,6 @@ bool caller_ready(session::Session& s) {
   return ready;
 }
 
-}  // namespace
-
-namespace {
-
 // No key waits on this side of the host: no type-ahead, nothing in the keyboard buffer, nothing
 // received or queued by the serial driver. Once the lines were quiet as well, that stays so until
 // the host is asked for I/O again, or the program itself changes one of them.

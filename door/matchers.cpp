@@ -75,10 +75,6 @@ bool counted(session::Session& s, bool match) {
   return match;
 }
 
-}  // namespace
-
-namespace {
-
 bool file_field_matches(std::string_view target, bool wildcards, std::string_view field) {
   if (wildcards) return wildcard_match(target, field);
   // Upper-casing keeps the length (of the first 80 characters): most names differ in it.

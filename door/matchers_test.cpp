@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "door/test_door.h"
 #include "session/program_end.h"
@@ -139,6 +140,30 @@ TEST(Matchers, CutOffDateIsReadAgainWhenItChanges) {
   EXPECT_FALSE(match_file_line(*t, line));
   t->door_config.cutoff_date = "06-15-1992";
   EXPECT_TRUE(match_file_line(*t, line));
+}
+
+// A line's date is read again whenever it differs from the line before, and when the defaults a
+// short date takes from today have changed.
+TEST(Matchers, EachLinesOwnDateCountsInOneSession) {
+  TestDoor t;
+  t->door.target_name = "A.ZIP";
+  t->door_config.cutoff_date = "06-01-1992";
+  const auto line = [](std::string_view date) {
+    return "DD ,JOHN SMITH," + std::string(date) + ",10:00,A.ZIP,Z,1,1";
+  };
+  const std::pair<std::string_view, bool> dates[] = {
+      {"05-31-1992", false}, {"06-01-1992", true},  {"06-01-1992", true},
+      {"05-31-1992", false}, {"12-31-1991", false}, {"01-01-1993", true},
+  };
+  for (const auto& [date, passes] : dates) {
+    EXPECT_EQ(match_file_line(*t, line(date)), passes) << date;
+    EXPECT_EQ(t->hit.get(kHitDate), date);
+  }
+  // "01-15-92" does not fit the picture: it reads as the first of the current month.
+  t->support.today = {1992, 1};
+  EXPECT_FALSE(match_file_line(*t, line("01-15-92")));
+  t->support.today = {1992, 7};
+  EXPECT_TRUE(match_file_line(*t, line("01-15-92")));
 }
 
 TEST(Matchers, SessionOverEndsTheDoor) {
