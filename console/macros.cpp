@@ -388,6 +388,13 @@ void put_parameters(session::Session& s, Str255& work) {
 
 }  // namespace
 
+bool may_expand(std::string_view text) {
+  for (const char c : text) {
+    if (c == '$' || c == '@' || c == kLiteralDollar || c == kLiteralAt) return true;
+  }
+  return false;
+}
+
 void expand_macros(session::Session& s, Str255& text) {
   // One look at each character: most texts (a scan's progress dots) hold no token at all.
   bool tokens = false;

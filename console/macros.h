@@ -18,6 +18,10 @@ namespace console {
 // line_count. Parameter texts ("$2$", "$3$", "$4$") are put in last and never searched.
 void expand_macros(session::Session& s, support::Str255& text);
 
+// The text holds a token's first character or a literal mark: expand_macros may change it. Most
+// texts (a scan's progress dots) hold neither.
+bool may_expand(std::string_view text);
+
 // A copy of an outside text (the caller's typing, transfer-log fields) that disp, displn and the
 // file display show exactly as written, while colour tokens of the text around it still expand:
 // '$' and '@' are held as marks that no token matches and that expand_macros turns back into

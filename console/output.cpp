@@ -167,6 +167,12 @@ void displn_raw(session::Session& s, std::string_view text) {
 }
 
 void disp(session::Session& s, std::string_view text) {
+  // What macro substitution would leave as it is (cut to 255) goes out without a working copy.
+  const std::string_view shown = text.substr(0, std::min<std::size_t>(text.size(), kMaxText));
+  if (!may_expand(shown)) {
+    emit_text(s, shown);
+    return;
+  }
   support::Str255 work(text);
   expand_macros(s, work);
   emit_text(s, work.view());

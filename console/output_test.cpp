@@ -116,6 +116,30 @@ TEST(Output, LiteralDisplayOfOutsideText) {
   EXPECT_EQ(t.take_local(), "$FIRST$.[2J@X1F");
 }
 
+// disp: a text without tokens or literal marks goes out as it is, cut to 255; marks and tokens
+// are still worked out.
+TEST(Output, DispShowsTextsWithoutTokensAsTheyAreAndWorksOutTheRest) {
+  TestSession t;
+  t->state.first_name = "JOHN";
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {".", "."},
+      {"\b\x1b[K", "\b\x1b[K"},
+      {std::string(300, 'x'), std::string(255, 'x')},
+      {literal_text("a$b@c").str(), "a$b@c"},
+      {"Hi $FIRST$", "Hi JOHN"},
+      {std::string(254, 'x') + "$FIRST$", std::string(254, 'x') + "$"},
+  };
+  for (const Case& c : cases) {
+    t.take_local();
+    disp(*t, c.text);
+    EXPECT_EQ(t.take_local(), c.shown) << c.text.substr(0, 20);
+  }
+}
+
 TEST(Output, TimeUsedIsTakenAtTheMoment) {
   TestSession t;
   host::WallTime now = t.host.clock.now();
