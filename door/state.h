@@ -98,7 +98,13 @@ struct HitRecord {
   void set(HitField f, std::string_view v) {
     std::size_t n = v.size() < f.width ? v.size() : f.width;
     bytes[f.offset] = static_cast<std::uint8_t>(n);
-    if (n != 0) std::memcpy(bytes.data() + f.offset + 1, v.data(), n);
+    // A field as wide as its room (a log line's date, for every line a scan reads) is one copy
+    // of a known size.
+    if (n == f.width) {
+      std::memcpy(bytes.data() + f.offset + 1, v.data(), f.width);
+    } else if (n != 0) {
+      std::memcpy(bytes.data() + f.offset + 1, v.data(), n);
+    }
   }
 
   // The field's text. A length byte beyond the width (a blanked record holds 32 there) reads as
