@@ -21,37 +21,23 @@ void end_when_over(session::Session& s) {
   if (s.state.session_over) session::door_exit(s);
 }
 
-// date_value of the configured cut-off, read again only when the text or the defaults change.
-std::int32_t cutoff_day(session::Session& s) {
-  DoorState& d = s.door;
+// date_value of date (read through the log's picture), read again only when the text or the
+// defaults differ from those remembered.
+std::int32_t remembered_day(session::Session& s, RememberedDay& memo, std::string_view date) {
   const support::Today& today = s.support.today;
-  if (!d.cutoff_known || d.cutoff_read != s.door_config.cutoff_date ||
-      d.cutoff_today.year != today.year || d.cutoff_today.month != today.month) {
-    d.cutoff_read = s.door_config.cutoff_date;
-    d.cutoff_today = today;
-    d.cutoff_day = support::date_value(s, kDatePicture, s.door_config.cutoff_date);
-    d.cutoff_known = true;
-  }
-  return d.cutoff_day;
-}
-
-// date_value of a line's date, read again only when the text or the defaults change.
-std::int32_t line_day(session::Session& s, std::string_view date) {
-  DoorState& d = s.door;
-  const support::Today& today = s.support.today;
-  // A log's dates are all "mm-dd-yyyy": ten characters compared at once.
+  // Dates are "mm-dd-yyyy": ten characters are compared at once.
   constexpr std::size_t kDateWidth = 10;
-  const bool same_text = date.size() == kDateWidth && d.line_date_read.size() == kDateWidth
-                             ? std::memcmp(date.data(), d.line_date_read.data(), kDateWidth) == 0
-                             : d.line_date_read == date;
-  if (!d.line_day_known || !same_text || d.line_date_today.year != today.year ||
-      d.line_date_today.month != today.month) {
-    d.line_date_read = date;
-    d.line_date_today = today;
-    d.line_day = support::date_value(s, kDatePicture, date);
-    d.line_day_known = true;
+  const bool same_text = date.size() == kDateWidth && memo.text.size() == kDateWidth
+                             ? std::memcmp(date.data(), memo.text.data(), kDateWidth) == 0
+                             : memo.text == date;
+  if (!memo.known || !same_text || memo.today.year != today.year ||
+      memo.today.month != today.month) {
+    memo.text = date;
+    memo.today = today;
+    memo.day = support::date_value(s, kDatePicture, date);
+    memo.known = true;
   }
-  return d.line_day;
+  return memo.day;
 }
 
 bool target_has_wildcards(const session::Session& s) {
@@ -67,7 +53,8 @@ bool dated_after_cutoff(session::Session& s, std::string_view date_field) {
   // No configured cut-off is no cut-off (read as a date, the empty text would be the first day
   // of the current month and hide the whole history).
   if (s.door_config.cutoff_date.empty()) return true;
-  return line_day(s, s.hit.get(kHitDate)) >= cutoff_day(s);
+  return remembered_day(s, s.door.line_date, s.hit.get(kHitDate)) >=
+         remembered_day(s, s.door.cutoff, s.door_config.cutoff_date);
 }
 
 bool counted(session::Session& s, bool match) {

@@ -26,6 +26,15 @@ struct DoorConfig {
 // Which matcher the next scan uses.
 enum class ScanMode : std::uint8_t { file, user, text };
 
+// A date text read as a day number, with the text and the defaults (today's year and month) it
+// was read with: it is read again only when either changes.
+struct RememberedDay {
+  support::PStr<10> text;
+  support::Today today;
+  std::int32_t day = 0;
+  bool known = false;
+};
+
 // The door's state across commands; one instance for the whole run.
 struct DoorState {
   double record_estimate = 0.0;  // log size in bytes / 56.94, computed once at start-up
@@ -49,18 +58,10 @@ struct DoorState {
   support::TextFile hit_list;
   bool hit_list_open = false;
 
-  // The cut-off date as a day number, with the text and the defaults it was read with: the file
-  // and text scans compare every line's date with it.
-  support::PStr<10> cutoff_read;
-  support::Today cutoff_today;
-  std::int32_t cutoff_day = 0;
-  bool cutoff_known = false;
-  // The last log date read as a day number, with the defaults it was read with: a log's lines
-  // come in date order, so most lines carry the date of the line before.
-  support::PStr<10> line_date_read;
-  support::Today line_date_today;
-  std::int32_t line_day = 0;
-  bool line_day_known = false;
+  // The cut-off date, which the file and text scans compare every line's date with, and the last
+  // log date read (a log's lines come in date order, so most carry the date of the line before).
+  RememberedDay cutoff;
+  RememberedDay line_date;
   // Whether the profile's target holds wildcards, found once for the whole of a scan (the
   // target does not change while it runs); outside a scan every line looks again.
   bool target_wildcards = false;

@@ -43,6 +43,25 @@ std::string_view nth_field(int n, std::string_view text, IsDelimiter is_delim) {
   return nth_field(n, text, [delimiters](char c) { return is_delimiter(c, delimiters); });
 }
 
+[[gnu::noinline]] std::string_view nth_field_of_char(int n, std::string_view text, char d) {
+  return nth_field(n, text, [d](char c) { return c == d; });
+}
+
+// split_fields a character at a time, in one pass.
+[[gnu::noinline]] std::size_t split_fields_walk(std::string_view text, char delimiter,
+                                                std::span<std::string_view> out) {
+  std::size_t found = 0;
+  std::size_t at = 0;
+  while (found < out.size()) {
+    while (at < text.size() && text[at] == delimiter) ++at;
+    if (at == text.size()) break;
+    const std::size_t start = at;
+    while (at < text.size() && text[at] != delimiter) ++at;
+    out[found++] = text.substr(start, at - start);
+  }
+  return found;
+}
+
 #if defined(__SSE2__)
 // Sixteen characters of text from at (fewer at its end, the rest of the block zero).
 __m128i block_at(const char* text, std::size_t at, std::size_t count) {
@@ -84,88 +103,12 @@ std::uint64_t field_ends(std::uint64_t delimiters) {
   return delimiters & ~((delimiters << 1) | 1);
 }
 
-// One delimiter in a longer text, sixteen characters at a time: a bit per delimiter, a field starts
-// where a non-delimiter follows a delimiter (or the start), and it ends at the next delimiter.
-// Places past the end count as delimiters.
-[[gnu::noinline]] std::string_view nth_field_of_blocks(int n, std::string_view text,
-                                                       char delimiter) {
-  const char* const base = text.data();
-  const std::size_t size = text.size();
-  const __m128i d = _mm_set1_epi8(delimiter);
-  unsigned before = 1;  // the place before the block held a delimiter
-  std::size_t start = 0;
-  bool started = false;
-  for (std::size_t at = 0; at < size; at += 16) {
-    const std::size_t count = std::min<std::size_t>(16, size - at);
-    auto delims =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block_at(base, at, count), d)));
-    if (count < 16) delims |= 0xFFFFu << count;
-    delims &= 0xFFFFu;
-    if (!started) {
-      unsigned starts = ~delims & ((delims << 1) | before) & 0xFFFFu;
-      before = delims >> 15;
-      while (starts != 0 && --n != 0) starts &= starts - 1;
-      if (starts == 0) continue;
-      const int pos = std::countr_zero(starts);
-      start = at + static_cast<std::size_t>(pos);
-      started = true;
-      delims &= ~((2u << pos) - 1);  // only delimiters after the start end the field
-    }
-    if (delims != 0) {
-      return {base + start, at + static_cast<std::size_t>(std::countr_zero(delims)) - start};
-    }
-  }
-  if (!started) return {};
-  return {base + start, size - start};
-}
-
-// The first out.size() fields of text, a block at a time: starts and ends (delimiters after a
-// field character) alternate, so the lowest bit left of the one looked for is the next event.
-[[gnu::noinline]] std::size_t split_fields_of_blocks(std::string_view text, char delimiter,
-                                                     std::span<std::string_view> out) {
-  const char* const base = text.data();
-  const std::size_t size = text.size();
-  const __m128i d = _mm_set1_epi8(delimiter);
-  unsigned before = 1;  // the place before the block held a delimiter
-  std::size_t found = 0;
-  std::size_t start = 0;
-  bool open = false;  // a field has started and not ended
-  if (out.empty()) return 0;
-  for (std::size_t at = 0; at < size; at += 16) {
-    const std::size_t count = std::min<std::size_t>(16, size - at);
-    auto delims =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block_at(base, at, count), d)));
-    if (count < 16) delims |= 0xFFFFu << count;
-    delims &= 0xFFFFu;
-    const unsigned after_delimiter = ((delims << 1) | before) & 0xFFFFu;
-    unsigned starts = ~delims & after_delimiter & 0xFFFFu;
-    unsigned ends = delims & ~after_delimiter;
-    before = delims >> 15;
-    for (;;) {
-      if (open) {
-        if (ends == 0) break;
-        const auto e = static_cast<std::size_t>(std::countr_zero(ends));
-        ends &= ends - 1;
-        out[found++] = {base + start, at + e - start};
-        open = false;
-        if (found == out.size()) return found;
-      } else {
-        if (starts == 0) break;
-        start = at + static_cast<std::size_t>(std::countr_zero(starts));
-        starts &= starts - 1;
-        open = true;
-      }
-    }
-  }
-  if (open) out[found++] = {base + start, size - start};
-  return found;
-}
-
-// A text of at most 64 characters (every line of a transfer log) in one mask.
+// A text of at most 64 characters (every line of a transfer log) in one mask; a longer one is
+// walked a character at a time.
 constexpr std::size_t kMaskedText = 64;
 
 std::string_view nth_field_of(int n, std::string_view text, char delimiter) {
-  if (text.size() > kMaskedText) return nth_field_of_blocks(n, text, delimiter);
+  if (text.size() > kMaskedText) return nth_field_of_char(n, text, delimiter);
   const std::uint64_t delimiters = delimiter_bits(text.data(), text.size(), delimiter);
   std::uint64_t starts = field_starts(delimiters);
   std::uint64_t ends = field_ends(delimiters);
@@ -180,7 +123,7 @@ std::string_view nth_field_of(int n, std::string_view text, char delimiter) {
 
 std::size_t split_fields_of(std::string_view text, char delimiter,
                             std::span<std::string_view> out) {
-  if (text.size() > kMaskedText) return split_fields_of_blocks(text, delimiter, out);
+  if (text.size() > kMaskedText) return split_fields_walk(text, delimiter, out);
   const std::uint64_t delimiters = delimiter_bits(text.data(), text.size(), delimiter);
   std::uint64_t starts = field_starts(delimiters);
   std::uint64_t ends = field_ends(delimiters);
@@ -201,13 +144,7 @@ std::size_t split_fields(std::string_view text, char delimiter, std::span<std::s
 #if defined(__SSE2__)
   return split_fields_of(text, delimiter, out);
 #else
-  const char d[1] = {delimiter};
-  std::size_t found = 0;
-  for (; found < out.size(); ++found) {
-    out[found] = field_view(static_cast<int>(found) + 1, text, std::string_view(d, 1));
-    if (out[found].empty()) break;
-  }
-  return found;
+  return split_fields_walk(text, delimiter, out);
 #endif
 }
 
@@ -219,8 +156,7 @@ std::string_view field_view(int n, std::string_view text, std::string_view delim
 #if defined(__SSE2__)
     return nth_field_of(n, text, delimiters[0]);
 #else
-    const char d = delimiters[0];
-    return nth_field(n, text, [d](char c) { return c == d; });
+    return nth_field_of_char(n, text, delimiters[0]);
 #endif
   }
   return nth_field_of_set(n, text, delimiters);

@@ -64,14 +64,7 @@ std::uint8_t Uart::modem_status_now() {
 void Uart::try_send() {
   hand_over();
   if (!thr_full_) return;
-  bool taken = false;
-  if (stage_limit_ != 0) {
-    taken = staged_ < stage_limit_;
-    if (taken) stage_[staged_++] = thr_;
-  } else {
-    taken = line_.write(std::span<const std::uint8_t>(&thr_, 1)) == 1;
-  }
-  if (taken) {
+  if (pass_on()) {
     sent();
   } else if (stalled_since_ < 0) {
     stalled_since_ = now_ms(machine_);

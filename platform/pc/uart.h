@@ -107,17 +107,11 @@ class Uart {
     }
     thr_ = value;
     thre_pending_ = false;
-    if (staged_ < stage_limit_) {
-      stage_[staged_++] = value;
-      sent();
-      if (staged_ == stage_limit_) hand_over();
-      return;
-    }
-    thr_full_ = true;
-    if (stage_limit_ == 0 && line_.write(std::span<const std::uint8_t>(&thr_, 1)) == 1) {
+    if (pass_on()) {
       sent();
     } else {
-      not_taken();  // (or the stage is full: the line took only part of it last time)
+      thr_full_ = true;
+      not_taken();
     }
   }
 
@@ -191,6 +185,16 @@ class Uart {
   }
   std::uint8_t read_other(std::uint8_t offset);
   void write_other(std::uint8_t offset, std::uint8_t value);
+  // The byte in the holding register goes on: into the stage while it has room (handing the
+  // stage over once it is full), or to the line when there is no stage. False when neither took
+  // it (the line did not take the stage or the byte).
+  bool pass_on() {
+    if (stage_limit_ == 0) return line_.write(std::span<const std::uint8_t>(&thr_, 1)) == 1;
+    if (staged_ == stage_limit_) return false;
+    stage_[staged_++] = thr_;
+    if (staged_ == stage_limit_) hand_over();
+    return true;
+  }
   // The line took the byte in the holding register.
   void sent() {
     ++traffic_;
