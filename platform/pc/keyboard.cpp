@@ -1,11 +1,10 @@
 #include "platform/pc/keyboard.h"
 
 #include "platform/host/console_device.h"
-#include "platform/pc/machine.h"
 
 namespace pc {
 
-Keyboard::Keyboard(Machine& m) : machine_(&m) {}
+Keyboard::Keyboard(host::ConsoleDevice* console) : console_(console) {}
 
 Keyboard::Keyboard() = default;
 
@@ -15,16 +14,11 @@ void Keyboard::press(std::uint16_t key_word) {
   ++count_;
 }
 
-void Keyboard::find_device() {
-  has_device_ = machine_ != nullptr && machine_->host().console != nullptr;
-  device_known_ = true;
-}
-
 void Keyboard::fill_from_device() {
   // One key at a time, and only into an empty buffer: keys stay with the host until they are
   // wanted, so a scripted keyboard's keys are not lost to a flush of type-ahead.
   std::uint16_t word = 0;
-  if (machine_->host().console->read_key(word)) press(word);
+  if (console_->read_key(word)) press(word);
 }
 
 std::uint8_t Keyboard::read_char() {
@@ -46,8 +40,8 @@ std::uint8_t Keyboard::read_char() {
 }
 
 void Keyboard::flush() {
-  if (machine_ != nullptr && machine_->host().console != nullptr) {
-    machine_->host().console->discard_typed_keys();
+  if (console_ != nullptr) {
+    console_->discard_typed_keys();
   }
   head_ = 0;
   count_ = 0;
@@ -56,7 +50,7 @@ void Keyboard::flush() {
 }
 
 bool Keyboard::host_keyboard_ended() {
-  return has_device() && machine_->host().console->input_ended();
+  return has_device() && console_->input_ended();
 }
 
 }  // namespace pc

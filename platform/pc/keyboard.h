@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pc {
+namespace host {
+class ConsoleDevice;
+}  // namespace host
 
-class Machine;
+namespace pc {
 
 // Scan codes of the extended keys the local console knows.
 namespace scan {
@@ -55,7 +57,8 @@ class Keyboard {
   // empties, so none is lost to a full buffer.
   static constexpr std::size_t kBufferKeys = 15;
 
-  explicit Keyboard(Machine& m);
+  // Keys come from the host console as well (null for none).
+  explicit Keyboard(host::ConsoleDevice* console);
   // A keyboard with no host console under it: keys come only from press().
   Keyboard();
 
@@ -93,18 +96,11 @@ class Keyboard {
     // Only into an empty buffer (see fill_from_device); most looks find no console at all.
     if (count_ == 0 && has_device()) fill_from_device();
   }
-  // The machine's host console (fixed for the machine's life), looked up once.
-  [[nodiscard]] bool has_device() {
-    if (!device_known_) find_device();
-    return has_device_;
-  }
-  void find_device();
+  [[nodiscard]] bool has_device() const { return console_ != nullptr; }
   void fill_from_device();
   [[nodiscard]] bool host_keyboard_ended();
 
-  Machine* machine_ = nullptr;
-  bool device_known_ = false;
-  bool has_device_ = false;
+  host::ConsoleDevice* console_ = nullptr;
   std::array<std::uint16_t, kBufferKeys> buffer_{};
   std::size_t head_ = 0;
   std::size_t count_ = 0;

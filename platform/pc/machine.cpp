@@ -35,8 +35,8 @@ Machine::Machine(const HostParts& parts)
     : cpu(*this),
       pic(*this),
       dos(*this),
-      screen(*this),
-      keyboard(*this),
+      screen(parts.console),
+      keyboard(parts.console),
       serial(*this),
       printer(*this),
       host_(parts) {

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/host/console_device.h"
-#include "platform/pc/machine.h"
 
 namespace pc {
 
@@ -22,7 +21,7 @@ constexpr std::uint8_t kCarriageReturn = 13;
 
 }  // namespace
 
-Screen::Screen(Machine& m) : machine_(&m) {
+Screen::Screen(host::ConsoleDevice* console) : console_(console) {
   set_adapter(VideoAdapter::vga, 25);
 }
 
@@ -227,11 +226,6 @@ void Screen::write(std::string_view text) {
   for (char c : text) write_char(static_cast<std::uint8_t>(c));
 }
 
-void Screen::find_device() {
-  has_device_ = machine_ != nullptr && machine_->host().console != nullptr;
-  device_known_ = true;
-}
-
 void Screen::present_now() {
   host::ScreenFrame frame;
   frame.rows = rows_;
@@ -240,11 +234,11 @@ void Screen::present_now() {
   frame.cursor_column = cursor_col_;
   frame.cursor_row = cursor_row_;
   frame.bells = bells_;
-  machine_->host().console->show(frame);
+  console_->show(frame);
 }
 
 void Screen::echo_now(std::string_view bytes) {
-  machine_->host().console->write_output(bytes);
+  console_->write_output(bytes);
 }
 
 }  // namespace pc

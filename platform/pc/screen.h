@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
-namespace pc {
+namespace host {
+class ConsoleDevice;
+}  // namespace host
 
-class Machine;
+namespace pc {
 
 enum class VideoAdapter { mda, cga, ega, vga };
 
@@ -47,7 +49,8 @@ class Screen {
   static constexpr std::uint16_t kBiosRowsMinusOne = 0x84;
   static constexpr std::uint16_t kBiosEgaInfo = 0x87;
 
-  explicit Screen(Machine& m);
+  // Presented to, and echoed on, the host console (null for none).
+  explicit Screen(host::ConsoleDevice* console);
   // A screen with no host console under it (interpreter tests, fuzzing).
   Screen();
 
@@ -130,19 +133,11 @@ class Screen {
     return static_cast<std::size_t>(row0) * kColumns + static_cast<std::size_t>(col0);
   }
 
-  // The machine's host console (fixed for the machine's life), looked up once: the screen is
-  // presented at every look for a key, most often to no console at all.
-  [[nodiscard]] bool has_device() {
-    if (!device_known_) find_device();
-    return has_device_;
-  }
-  void find_device();
+  [[nodiscard]] bool has_device() const { return console_ != nullptr; }
   void present_now();
   void echo_now(std::string_view bytes);
 
-  Machine* machine_ = nullptr;
-  bool device_known_ = false;
-  bool has_device_ = false;
+  host::ConsoleDevice* console_ = nullptr;
   VideoAdapter adapter_ = VideoAdapter::vga;
   std::uint8_t video_mode_ = 3;
   int rows_ = 25;
