@@ -72,9 +72,11 @@ __m128i block_at(const char* text, std::size_t at, std::size_t count) {
 }
 
 // Bit i is set where text[i] is the delimiter, for the first 64 places; places at or past the end
-// count as delimiters. The last block is loaded so that it ends where the text ends and shifted
-// into place, so nothing past the end is read and no branch depends on the data: the field
-// lengths of log lines vary from line to line, and a mispredicted branch costs more than a split.
+// count as delimiters. A block that would run past the end is loaded so that it ends where the
+// text ends instead: it covers places the block before it covered too, with the same bits, so
+// the blocks are simply or-ed in at their own offsets. Nothing past the end is read and no branch
+// depends on the data: the field lengths of log lines vary from line to line, and a
+// mispredicted branch costs more than a split.
 [[gnu::always_inline]] inline std::uint64_t delimiter_bits(const char* text, std::size_t size,
                                                            char delimiter) {
   const __m128i d = _mm_set1_epi8(delimiter);
@@ -84,7 +86,7 @@ __m128i block_at(const char* text, std::size_t at, std::size_t count) {
       const std::size_t from = std::min(at, size - 16);
       const auto block = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
           _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from)), d))));
-      bits |= (block >> (at - from)) << at;  // a block wholly past the end shifts out to nothing
+      bits |= block << from;
     }
   } else {
     bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block_at(text, 0, size), d)));

@@ -296,12 +296,19 @@ class Serial {
   // The UART of a COM port (index 0-7), or the one whose registers cover port; null when none.
   [[nodiscard]] Uart* com(int com_index);
   [[nodiscard]] Uart* uart_at(std::uint16_t port) {
-    // The first wired UART is the one a driver talks to byte after byte.
-    if (first_ != nullptr && static_cast<std::uint16_t>(port - first_base_) < 8) return first_;
+    std::uint8_t offset = 0;
+    if (Uart* u = first_at(port, offset)) return u;
     for (Uart* u : wired()) {
       if (u->base() != 0 && port >= u->base() && port < u->base() + 8) return u;
     }
     return nullptr;
+  }
+  // The first wired UART when its registers cover port (the one a driver talks to byte after
+  // byte), with the register's offset; null otherwise.
+  [[nodiscard]] Uart* first_at(std::uint16_t port, std::uint8_t& offset) const {
+    const auto at = static_cast<std::uint16_t>(port - first_base_);
+    offset = static_cast<std::uint8_t>(at);
+    return at < first_span_ ? first_ : nullptr;
   }
 
   // INT 14h: AH = function, AL = byte for function 01h, DX = port number 0-7 (COM1 = 0).
@@ -339,6 +346,7 @@ class Serial {
   int wired_count_ = 0;
   Uart* first_ = nullptr;         // wired_[0] when it sits at an address (not 0)
   std::uint16_t first_base_ = 0;  // and that address
+  std::uint16_t first_span_ = 0;  // 8 with such a UART, 0 without
 };
 
 }  // namespace pc

@@ -51,6 +51,21 @@ TEST_F(UartTest, LinesSitAtTheUsualAddressesOfTheirComPort) {
   EXPECT_EQ(m.cpu.in(0x3E8 + kLineStatus), 0xFF);
 }
 
+TEST_F(UartTest, ControllerPortsAnswerBeforeAUartWiredOverThem) {
+  // A base written as "0x2F8" reads as 28 decimal: its registers would cover ports 0x20, 0x21.
+  host::FakeLine low;
+  low.wiring = {28, 4};
+  host.parts().com[0] = &low;
+  Machine m(host.parts());
+  m.cpu.out(Pic::kMaskPort, 0x5A);
+  EXPECT_EQ(m.pic.mask(), 0x5A);
+  EXPECT_EQ(m.cpu.in(Pic::kMaskPort), 0x5A);
+  // The UART's other registers are still its own.
+  m.cpu.out(28 + kScratch, 0x42);
+  EXPECT_EQ(m.cpu.in(28 + kScratch), 0x42);
+  EXPECT_EQ(m.cpu.in(28 + kLineControl), m.serial.com(0)->line_control());
+}
+
 TEST_F(UartTest, DivisorLatchSharesTheDataAndEnableRegisters) {
   out(kLineControl, 0x83);
   out(kData, 0x0C);
