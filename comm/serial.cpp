@@ -46,11 +46,13 @@ bool port_open(const session::Session& s) {
   return s.comm.port_base != kPortUnset;
 }
 
-std::uint8_t port_in(session::Session& s, std::uint8_t reg) {
-  return s.machine.cpu.in(static_cast<std::uint16_t>(s.comm.port_base + reg));
+// Inline wherever a register is named, so that each access is the code of that one register.
+[[gnu::always_inline]] inline std::uint8_t port_in(session::Session& s, std::uint8_t reg) {
+  return s.machine.cpu.in(s.comm.port_base, reg);
 }
-void port_out(session::Session& s, std::uint8_t reg, std::uint8_t value) {
-  s.machine.cpu.out(static_cast<std::uint16_t>(s.comm.port_base + reg), value);
+[[gnu::always_inline]] inline void port_out(session::Session& s, std::uint8_t reg,
+                                            std::uint8_t value) {
+  s.machine.cpu.out(s.comm.port_base, reg, value);
 }
 
 std::uint16_t bios_port(const session::Session& s) {

@@ -116,4 +116,21 @@ inline void Cpu::out(std::uint16_t port, std::uint8_t value) {
   machine_.service_interrupts();
 }
 
+inline std::uint8_t Cpu::in(std::uint16_t base, std::uint8_t offset) {
+  Uart* const uart = machine_.serial.first_with_base(base);
+  const std::uint8_t value =
+      uart != nullptr ? uart->read(offset) : in_other(static_cast<std::uint16_t>(base + offset));
+  machine_.service_interrupts();
+  return value;
+}
+
+inline void Cpu::out(std::uint16_t base, std::uint8_t offset, std::uint8_t value) {
+  if (Uart* const uart = machine_.serial.first_with_base(base)) {
+    uart->write(offset, value);
+  } else {
+    out_other(static_cast<std::uint16_t>(base + offset), value);
+  }
+  machine_.service_interrupts();
+}
+
 }  // namespace pc

@@ -69,8 +69,9 @@ class Uart {
   [[nodiscard]] host::LineDevice& line() { return line_; }
 
   // Register access by offset 0-7. The registers a driver touches for every byte it sends are
-  // answered here; the rest in read_other and write_other.
-  std::uint8_t read(std::uint8_t offset) {
+  // answered here; the rest in read_other and write_other. Inline, so that an access to a
+  // register named by a constant is the code of that register alone.
+  [[gnu::always_inline]] std::uint8_t read(std::uint8_t offset) {
     using namespace uart_bits;
     switch (offset & 7) {
       case kInterruptId: {
@@ -302,6 +303,10 @@ class Serial {
       if (u->base() != 0 && port >= u->base() && port < u->base() + 8) return u;
     }
     return nullptr;
+  }
+  // The first wired UART when it sits at base; null otherwise.
+  [[nodiscard]] Uart* first_with_base(std::uint16_t base) const {
+    return base == first_base_ ? first_ : nullptr;
   }
   // The first wired UART when its registers cover port (the one a driver talks to byte after
   // byte), with the register's offset; null otherwise.
