@@ -2,6 +2,7 @@
 #include "console/output.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "comm/carrier.h"
 #include "comm/local_console.h"
@@ -66,28 +67,65 @@ bool gatherable(const session::Session& s) {
   return !s.state.local_mode && s.comm.transmit_ring.count == 0 && !s.comm.output_stopped;
 }
 
+// The local screen's share of a text just gathered (caller_size characters of gathered) is
+// local: nothing is kept while it is the caller's text itself; from the first text where the
+// two differ, the local screen's texts are kept apart.
+void gather_locally(session::Session& s, std::size_t caller_size, std::string_view local) {
+  ConsoleState& c = s.console;
+  if (!c.gathered_locally_differs) {
+    if (local.size() == caller_size) return;  // no bell was taken off, and the display is on
+    c.gathered_locally = c.gathered.view().substr(0, c.gathered.size() - caller_size);
+    c.gathered_locally_differs = true;
+  }
+  c.gathered_locally += local;
+}
+
 // The steps of emit_text after the caller's line, in their order. A gathered text is kept for
 // the local screen as well, to be written there when the caller's piece goes out: one write of
 // a piece costs the screen far less than a write for every text in it.
 void send_locally(session::Session& s, std::string_view text, bool gathered = false) {
+  const std::size_t caller_size = text.size();
   if (s.state.capture_active) session::capture_write(s, text);
   if (s.console.printer_echo) print_echo(s, text);
 
   // A quiet caller alarm keeps the bell off the local screen; the caller has it already.
   if (text.front() == kBel && s.sys.caller_alarm() == ' ') text.remove_prefix(1);
-  if (text.empty()) return;
-
-  if (text.front() == kCr) {
-    s.console.current_line.clear();
-  } else {
-    s.console.current_line += text;
+  if (!text.empty()) {
+    if (text.front() == kCr) {
+      s.console.current_line.clear();
+    } else {
+      s.console.current_line += text;
+    }
   }
-  if (!s.sys.display_on()) return;
+  const std::string_view shown = s.sys.display_on() ? text : std::string_view();
   if (gathered) {
-    s.console.gathered_locally += text;
-  } else {
-    comm::local_write(s, text);
+    gather_locally(s, caller_size, shown);
+  } else if (!shown.empty()) {
+    comm::local_write(s, shown);
   }
+}
+
+// A look at the local keyboard that finds, without looking, that nothing can have been typed
+// (and counts as the look).
+bool local_look_holds(session::Session& s) {
+  return !s.machine.keyboard.holds_keys() && s.console.local_look.holds(s.machine.pumps());
+}
+
+// Keeps the text with what is gathered, when gathering goes on; false when it does not.
+bool gather(session::Session& s, std::string_view text) {
+  if (!s.console.gathering || !s.console.gathering_primed || !gatherable(s)) return false;
+  if (s.console.gathered.size() + text.size() > kMaxText) send_gathered(s);
+  s.console.gathered += text;
+  send_locally(s, text, true);
+  return true;
+}
+
+// The text lies within the console's own state, which the output steps change.
+bool within_console_state(const session::Session& s, std::string_view text) {
+  const std::less<const void*> before;
+  const void* const from = &s.console;
+  const void* const to = &s.console + 1;
+  return !before(text.data(), from) && before(text.data(), to);
 }
 
 }  // namespace
@@ -106,34 +144,41 @@ void end_gathering(session::Session& s) {
 }
 
 void send_gathered(session::Session& s) {
-  if (s.console.gathered.empty()) return;
-  const support::Str255 text = s.console.gathered;
-  const support::Str255 local = s.console.gathered_locally;
-  s.console.gathered.clear();
-  s.console.gathered_locally.clear();
+  ConsoleState& c = s.console;
+  if (c.gathered.empty()) return;
+  const bool differs = c.gathered_locally_differs;
+  const support::Str255 text = c.gathered;
+  const support::Str255 local = differs ? c.gathered_locally : support::Str255();
+  c.gathered.clear();
+  c.gathered_locally.clear();
+  c.gathered_locally_differs = false;
   comm::comm_send(s, text.view());
-  if (!local.empty()) comm::local_write(s, local.view());
+  const std::string_view shown = differs ? local.view() : text.view();
+  if (!shown.empty()) comm::local_write(s, shown);
 }
 
 void emit_text(session::Session& s, std::string_view text_in) {
+  text_in = text_in.substr(0, std::min(text_in.size(), kMaxText));
+  // A scan's progress texts: gathered as they are, with nothing aborted and no key to look at,
+  // so that nothing the steps below change can be under the text.
+  const bool looked = s.console.line_count <= 8000 && local_look_holds(s);
+  if (looked && !text_in.empty() && !within_console_state(s, text_in) && gather(s, text_in)) {
+    return;
+  }
+
   // A copy: the text may be a view into state that the steps below change.
-  support::Str255 copy(text_in.substr(0, std::min(text_in.size(), kMaxText)));
-  std::string_view text = copy.view();
+  const support::Str255 copy(text_in);
+  const std::string_view text = copy.view();
 
   if (s.console.line_count > 8000) {
     send_gathered(s);
     s.console.line_count = kInterruptedLineCount;
     displn(s, "^K");
   }
-  poll_local_keyboard(s);
+  if (!looked) poll_local_keyboard(s);
   if (text.empty()) return;
 
-  if (s.console.gathering && s.console.gathering_primed && gatherable(s)) {
-    if (s.console.gathered.size() + text.size() > kMaxText) send_gathered(s);
-    s.console.gathered += text;
-    send_locally(s, text, true);
-    return;
-  }
+  if (gather(s, text)) return;
   send_gathered(s);
   if (!s.state.local_mode) {
     comm::comm_send(s, text);

@@ -249,6 +249,46 @@ TEST(GatheredOutput, TextsOutsideTheGatheringGoAfterWhatWasKept) {
   EXPECT_EQ(t.take_sent(), "c");
 }
 
+TEST(GatheredOutput, TheLocalScreenKeepsItsOwnTextsOnceTheyDiffer) {
+  TestSession t(true);
+  t->sys.set_caller_alarm(false);
+  t.take_sent();
+  t.take_local();
+  begin_gathering(*t);
+  emit_text(*t, "a");  // goes at once
+  emit_text(*t, "b");
+  emit_text(*t, "\ac");  // the bell stays off the local screen
+  emit_text(*t, "d");
+  t->sys.set_display_on(false);
+  emit_text(*t, "e");  // the caller's only
+  t->sys.set_display_on(true);
+  emit_text(*t, "f");
+  end_gathering(*t);
+  EXPECT_EQ(t.take_sent(), "ab\acdef");
+  EXPECT_EQ(t.take_local(), "abcdf");
+  // The next piece is the same on both sides again.
+  begin_gathering(*t);
+  emit_text(*t, "g");
+  emit_text(*t, "h");
+  end_gathering(*t);
+  EXPECT_EQ(t.take_sent(), "gh");
+  EXPECT_EQ(t.take_local(), "gh");
+}
+
+TEST(GatheredOutput, ATextThatIsPartOfTheConsoleStateGoesOutAsItWas) {
+  TestSession t(true);
+  t.take_sent();
+  t.take_local();
+  begin_gathering(*t);
+  emit_text(*t, "x");
+  emit_text(*t, "yz");
+  // The current line's own text, while the steps change the current line.
+  emit_text(*t, t->console.current_line.view());
+  end_gathering(*t);
+  EXPECT_EQ(t.take_sent(), "xyzxyz");
+  EXPECT_EQ(t.take_local(), "xyzxyz");
+}
+
 TEST(GatheredOutput, PendingAbortMarkFollowsWhatWasGathered) {
   TestSession t(true);
   t.take_sent();

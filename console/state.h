@@ -84,7 +84,10 @@ struct ConsoleState {
 
   // Output gathering (begin_gathering .. pause_gathering): texts kept to go out as one.
   support::PStr<255> gathered;
-  support::PStr<255> gathered_locally;  // the same texts as the local screen shows them
+  // The same texts as the local screen shows them, kept only once the two differ (a bell kept
+  // off the local screen, the display switched off); until then the local screen gets gathered.
+  support::PStr<255> gathered_locally;
+  bool gathered_locally_differs = false;
   bool gathering = false;
   // A text has gone to the caller since get_key last waited: only then does keeping a text
   // leave the serial driver's stop character as sending it would.
