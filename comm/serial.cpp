@@ -46,13 +46,11 @@ bool port_open(const session::Session& s) {
   return s.comm.port_base != kPortUnset;
 }
 
-// Inline wherever a register is named, so that each access is the code of that one register.
-[[gnu::always_inline]] inline std::uint8_t port_in(session::Session& s, std::uint8_t reg) {
-  return s.machine.cpu.in(s.comm.port_base, reg);
+std::uint8_t port_in(session::Session& s, std::uint8_t reg) {
+  return pc::PortBlock(s.machine, s.comm.port_base).in(reg);
 }
-[[gnu::always_inline]] inline void port_out(session::Session& s, std::uint8_t reg,
-                                            std::uint8_t value) {
-  s.machine.cpu.out(s.comm.port_base, reg, value);
+void port_out(session::Session& s, std::uint8_t reg, std::uint8_t value) {
+  pc::PortBlock(s.machine, s.comm.port_base).out(reg, value);
 }
 
 std::uint16_t bios_port(const session::Session& s) {
@@ -255,37 +253,18 @@ void comm_close(session::Session& s) {
   c.saved_vector = {};
 }
 
-void service_interrupt(session::Session& s) {
-  std::uint8_t id = port_in(s, pc::kInterruptId);
-  for (int pass = 0; (id & kIirNonePending) == 0 && pass < kMaxHandlerPasses; ++pass) {
-    switch ((id >> 1) & 3) {
-      case 1:
-        transmit_one(s);
-        break;
-      case 2:
-        receive_one(s);
-        break;
-      case 0:
-        port_in(s, pc::kModemStatus);
-        break;
-      default:
-        port_in(s, pc::kLineStatus);  // a line-status cause is cleared by reading the status
-        break;
-    }
-    id = port_in(s, pc::kInterruptId);
-  }
-  s.machine.cpu.out(pc::Pic::kCommandPort, pc::Pic::kEndOfInterrupt);
-}
+namespace {
 
-void receive_one(session::Session& s) {
+// receive_one and transmit_one on the UART's registers as found once for a handler's pass.
+void receive_one_at(session::Session& s, pc::PortBlock& port) {
   CommState& c = s.comm;
-  const std::uint8_t lsr = port_in(s, pc::kLineStatus);
+  const std::uint8_t lsr = port.in(pc::kLineStatus);
   if ((lsr & kLsrErrors) != 0) {
-    port_in(s, pc::kData);
+    port.in(pc::kData);
     return;
   }
   if ((lsr & kLsrDataReady) == 0) return;
-  const std::uint8_t b = port_in(s, pc::kData);
+  const std::uint8_t b = port.in(pc::kData);
   if (c.output_stopped) {
     resume_output(s);
     return;
@@ -302,15 +281,50 @@ void receive_one(session::Session& s) {
   store(c.receive_ring, b);
 }
 
-void transmit_one(session::Session& s) {
+[[gnu::always_inline]] inline void transmit_one_at(session::Session& s, pc::PortBlock& port) {
   CommState& c = s.comm;
   if (c.transmit_busy) return;
   c.transmit_busy = true;
-  if ((port_in(s, pc::kLineStatus) & kLsrTransmitEmpty) != 0 && c.transmit_ring.count > 0 &&
-      !c.output_stopped && (s.config.ignore_cts || (port_in(s, pc::kModemStatus) & kMsrCts) != 0)) {
-    port_out(s, pc::kData, take(c.transmit_ring));
+  if ((port.in(pc::kLineStatus)&kLsrTransmitEmpty) != 0 && c.transmit_ring.count > 0 &&
+      !c.output_stopped && (s.config.ignore_cts || (port.in(pc::kModemStatus)&kMsrCts) != 0)) {
+    port.out(pc::kData, take(c.transmit_ring));
   }
   c.transmit_busy = false;
+}
+
+}  // namespace
+
+void service_interrupt(session::Session& s) {
+  pc::PortBlock port(s.machine, s.comm.port_base);
+  std::uint8_t id = port.in(pc::kInterruptId);
+  for (int pass = 0; (id & kIirNonePending) == 0 && pass < kMaxHandlerPasses; ++pass) {
+    switch ((id >> 1) & 3) {
+      case 1:
+        transmit_one_at(s, port);
+        break;
+      case 2:
+        receive_one_at(s, port);
+        break;
+      case 0:
+        port.in(pc::kModemStatus);
+        break;
+      default:
+        port.in(pc::kLineStatus);  // a line-status cause is cleared by reading the status
+        break;
+    }
+    id = port.in(pc::kInterruptId);
+  }
+  s.machine.cpu.out(pc::Pic::kCommandPort, pc::Pic::kEndOfInterrupt);
+}
+
+void receive_one(session::Session& s) {
+  pc::PortBlock port(s.machine, s.comm.port_base);
+  receive_one_at(s, port);
+}
+
+void transmit_one(session::Session& s) {
+  pc::PortBlock port(s.machine, s.comm.port_base);
+  transmit_one_at(s, port);
 }
 
 void comm_kick(session::Session& s) {
@@ -318,8 +332,9 @@ void comm_kick(session::Session& s) {
   pc::Cpu& cpu = s.machine.cpu;
   const bool was_enabled = cpu.interrupts_enabled();
   cpu.cli();
-  receive_one(s);
-  transmit_one(s);
+  pc::PortBlock port(s.machine, s.comm.port_base);
+  receive_one_at(s, port);
+  transmit_one_at(s, port);
   if (was_enabled) cpu.sti();
 }
 

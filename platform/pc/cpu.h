@@ -26,11 +26,6 @@ class Cpu {
   // and 0x21; any other port reads 0xFF and ignores writes. Each access is a platform boundary.
   inline std::uint8_t in(std::uint16_t port);
   inline void out(std::uint16_t port, std::uint8_t value);
-  // The same, for the port at offset (0-7) from a device's base address: a driver names its
-  // registers so, and the register of the UART it talks to is answered without a search.
-  [[gnu::always_inline]] inline std::uint8_t in(std::uint16_t base, std::uint8_t offset);
-  [[gnu::always_inline]] inline void out(std::uint16_t base, std::uint8_t offset,
-                                         std::uint8_t value);
 
   // Runs the handler on a vector (the DOS vector table) as the CPU runs a hardware interrupt:
   // interrupt flag cleared on entry, restored on exit. An empty vector is the BIOS's default

@@ -116,21 +116,34 @@ inline void Cpu::out(std::uint16_t port, std::uint8_t value) {
   machine_.service_interrupts();
 }
 
-inline std::uint8_t Cpu::in(std::uint16_t base, std::uint8_t offset) {
-  Uart* const uart = machine_.serial.first_with_base(base);
-  const std::uint8_t value =
-      uart != nullptr ? uart->read(offset) : in_other(static_cast<std::uint16_t>(base + offset));
-  machine_.service_interrupts();
-  return value;
-}
+// The eight ports from a device's base address, found once for a run of accesses (a driver's
+// pass over its registers): in and out here are Cpu::in and Cpu::out at base + offset, and the
+// registers of the UART a driver talks to are answered without a search, each access inline as
+// the code of the one register it names.
+class PortBlock {
+ public:
+  PortBlock(Machine& m, std::uint16_t base)
+      : machine_(m), uart_(m.serial.first_with_base(base)), base_(base) {}
 
-inline void Cpu::out(std::uint16_t base, std::uint8_t offset, std::uint8_t value) {
-  if (Uart* const uart = machine_.serial.first_with_base(base)) {
-    uart->write(offset, value);
-  } else {
-    out_other(static_cast<std::uint16_t>(base + offset), value);
+  [[gnu::always_inline]] std::uint8_t in(std::uint8_t offset) {
+    if (uart_ == nullptr) return machine_.cpu.in(static_cast<std::uint16_t>(base_ + offset));
+    const std::uint8_t value = uart_->read(offset);
+    machine_.service_interrupts();
+    return value;
   }
-  machine_.service_interrupts();
-}
+  [[gnu::always_inline]] void out(std::uint8_t offset, std::uint8_t value) {
+    if (uart_ == nullptr) {
+      machine_.cpu.out(static_cast<std::uint16_t>(base_ + offset), value);
+      return;
+    }
+    uart_->write(offset, value);
+    machine_.service_interrupts();
+  }
+
+ private:
+  Machine& machine_;
+  Uart* uart_;
+  std::uint16_t base_;
+};
 
 }  // namespace pc

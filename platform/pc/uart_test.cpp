@@ -66,21 +66,21 @@ TEST_F(UartTest, ControllerPortsAnswerBeforeAUartWiredOverThem) {
   EXPECT_EQ(m.cpu.in(28 + kLineControl), m.serial.com(0)->line_control());
 }
 
-TEST_F(UartTest, BaseAndOffsetReachTheSamePortsAsOneAddress) {
+TEST_F(UartTest, APortBlockReachesThePortsOfItsBaseAddress) {
   host::FakeLine com2;
   host.parts().com[1] = &com2;
   Machine m(host.parts());
   // The first UART and a second one, by their bases and by a base inside the second's block.
-  m.cpu.out(0x3F8, kScratch, 0x11);
-  m.cpu.out(0x2F8, kScratch, 0x22);
+  PortBlock(m, 0x3F8).out(kScratch, 0x11);
+  PortBlock(m, 0x2F8).out(kScratch, 0x22);
   EXPECT_EQ(m.cpu.in(0x3FF), 0x11);
   EXPECT_EQ(m.cpu.in(0x2FF), 0x22);
-  m.cpu.out(0x2F9, kScratch - 1, 0x33);  // 0x2FF again
-  EXPECT_EQ(m.cpu.in(0x2F8, kScratch), 0x33);
-  EXPECT_EQ(m.cpu.in(0x3F8, kLineControl), m.serial.com(0)->line_control());
+  PortBlock(m, 0x2F9).out(kScratch - 1, 0x33);  // 0x2FF again
+  EXPECT_EQ(PortBlock(m, 0x2F8).in(kScratch), 0x33);
+  EXPECT_EQ(PortBlock(m, 0x3F8).in(kLineControl), m.serial.com(0)->line_control());
   // No device at the address: reads give 0xFF, writes go nowhere.
-  m.cpu.out(0x3E8, kScratch, 0x44);
-  EXPECT_EQ(m.cpu.in(0x3E8, kScratch), 0xFF);
+  PortBlock(m, 0x3E8).out(kScratch, 0x44);
+  EXPECT_EQ(PortBlock(m, 0x3E8).in(kScratch), 0xFF);
 }
 
 TEST_F(UartTest, DivisorLatchSharesTheDataAndEnableRegisters) {
