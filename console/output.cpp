@@ -120,6 +120,35 @@ bool gather(session::Session& s, std::string_view text) {
   return true;
 }
 
+// Appends a short text in place: the progress texts of a scan are one to three characters,
+// fewer than a library copy's start-up costs.
+void append_short(support::Str255& to, std::string_view text) {
+  const std::size_t n = std::min(text.size(), support::Str255::capacity() - to.size());
+  char* const at = to.data() + to.size();
+  for (std::size_t i = 0; i < n; ++i) at[i] = text[i];
+  to.set_size(to.size() + n);
+}
+
+// gather in its plainest case, a scan's progress texts: a short text with no bell and no line
+// start, nothing captured or printed, the local screen on and showing what the caller gets,
+// and room left. The steps are those gather and send_locally take then; false when the case is
+// not this one.
+bool gather_plainly(session::Session& s, std::string_view text) {
+  constexpr std::size_t kShortText = 16;
+  ConsoleState& c = s.console;
+  if (text.size() > kShortText || c.gathered.size() + text.size() > kMaxText || !c.gathering ||
+      !c.gathering_primed || c.gathered_locally_differs || !gatherable(s)) {
+    return false;
+  }
+  if (s.state.capture_active || c.printer_echo || text.front() == kBel || text.front() == kCr ||
+      !s.sys.display_on()) {
+    return false;
+  }
+  append_short(c.gathered, text);
+  append_short(c.current_line, text);
+  return true;
+}
+
 // The text lies within the console's own state, which the output steps change.
 bool within_console_state(const session::Session& s, std::string_view text) {
   const std::less<const void*> before;
@@ -162,7 +191,8 @@ void emit_text(session::Session& s, std::string_view text_in) {
   // A scan's progress texts: gathered as they are, with nothing aborted and no key to look at,
   // so that nothing the steps below change can be under the text.
   const bool looked = s.console.line_count <= 8000 && local_look_holds(s);
-  if (looked && !text_in.empty() && !within_console_state(s, text_in) && gather(s, text_in)) {
+  if (looked && !text_in.empty() && !within_console_state(s, text_in) &&
+      (gather_plainly(s, text_in) || gather(s, text_in))) {
     return;
   }
 
