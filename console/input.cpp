@@ -145,15 +145,21 @@ bool nothing_waits(const session::Session& s) {
   return nothing_buffered(s) && (s.state.local_mode || s.machine.lines_quiet());
 }
 
-}  // namespace
-
-bool key_ready(session::Session& s) {
+// key_ready when the last look's answer does not hold: kept apart, so that the answer that holds
+// (a scan's every line but a few) costs no more than its own tests.
+[[gnu::noinline]] bool look_for_key(session::Session& s) {
   ConsoleState& c = s.console;
-  if (nothing_buffered(s) && c.key_look.holds(s.machine.pumps())) return false;
   bool ready = comm::local_key_pressed(s) || !c.local_typeahead.empty();
   if (!s.state.local_mode) ready = ready || caller_ready(s);
   c.key_look.note(!ready && nothing_waits(s), s.machine.pumps());
   return ready;
+}
+
+}  // namespace
+
+bool key_ready(session::Session& s) {
+  if (nothing_buffered(s) && s.console.key_look.holds(s.machine.pumps())) return false;
+  return look_for_key(s);
 }
 
 Key get_key(session::Session& s) {
