@@ -137,8 +137,10 @@ bool caller_ready(session::Session& s) {
 // received or queued by the serial driver. Once the lines were quiet as well, that stays so until
 // the host is asked for I/O again, or the program itself changes one of them.
 bool nothing_buffered(const session::Session& s) {
-  return s.console.local_typeahead.empty() && !s.machine.keyboard.holds_keys() &&
-         s.comm.receive_ring.count == 0 && s.comm.transmit_ring.count == 0;
+  // For a scan's every line all of them are empty: they are tested together.
+  return (s.console.local_typeahead.size() |
+          static_cast<std::size_t>(s.machine.keyboard.holds_keys()) | s.comm.receive_ring.count |
+          s.comm.transmit_ring.count) == 0;
 }
 
 bool nothing_waits(const session::Session& s) {
