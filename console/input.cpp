@@ -137,23 +137,31 @@ bool caller_ready(session::Session& s) {
 // received or queued by the serial driver. Once the lines were quiet as well, that stays so until
 // the host is asked for I/O again, or the program itself changes one of them.
 bool nothing_buffered(const session::Session& s) {
-  return s.console.local_typeahead.empty() && !s.machine.keyboard.holds_keys() &&
-         s.comm.receive_ring.count == 0 && s.comm.transmit_ring.count == 0;
+  // For a scan's every line all of them are empty: they are tested together.
+  return (s.console.local_typeahead.size() |
+          static_cast<std::size_t>(s.machine.keyboard.holds_keys()) | s.comm.receive_ring.count |
+          s.comm.transmit_ring.count) == 0;
 }
 
 bool nothing_waits(const session::Session& s) {
   return nothing_buffered(s) && (s.state.local_mode || s.machine.lines_quiet());
 }
 
-}  // namespace
-
-bool key_ready(session::Session& s) {
+// key_ready when the last look's answer does not hold: kept apart, so that the answer that holds
+// (a scan's every line but a few) costs no more than its own tests.
+[[gnu::noinline]] bool look_for_key(session::Session& s) {
   ConsoleState& c = s.console;
-  if (nothing_buffered(s) && c.key_look.holds(s.machine.pumps())) return false;
   bool ready = comm::local_key_pressed(s) || !c.local_typeahead.empty();
   if (!s.state.local_mode) ready = ready || caller_ready(s);
   c.key_look.note(!ready && nothing_waits(s), s.machine.pumps());
   return ready;
+}
+
+}  // namespace
+
+bool key_ready(session::Session& s) {
+  if (nothing_buffered(s) && s.console.key_look.holds(s.machine.pumps())) return false;
+  return look_for_key(s);
 }
 
 Key get_key(session::Session& s) {

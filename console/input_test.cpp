@@ -236,6 +236,31 @@ TEST(GetKey, KeyTypedAfterANoShowsSoon) {
   EXPECT_TRUE(key_ready(*t));
 }
 
+// The "no" is given again only while nothing waits in the type-ahead, the keyboard buffer or
+// either of the serial driver's rings: with any of them filled, the next look looks again and
+// finds the key typed at the console since.
+TEST(GetKey, ANoIsNotGivenAgainWhileAnythingIsBuffered) {
+  struct Case {
+    const char* what;
+    std::function<void(session::Session&)> fill;
+  };
+  const Case cases[] = {
+      {"type-ahead", [](session::Session& s) { s.console.local_typeahead = "x"; }},
+      {"keyboard buffer", [](session::Session& s) { s.machine.keyboard.press('x'); }},
+      {"receive ring", [](session::Session& s) { s.comm.receive_ring.count = 1; }},
+      {"transmit ring", [](session::Session& s) { s.comm.transmit_ring.count = 1; }},
+  };
+  for (const Case& c : cases) {
+    TestSession t;
+    ASSERT_FALSE(key_ready(*t)) << c.what;
+    t.screen.type("a");
+    c.fill(*t);
+    EXPECT_TRUE(key_ready(*t)) << c.what;
+    t->comm.receive_ring.count = 0;
+    t->comm.transmit_ring.count = 0;
+  }
+}
+
 TEST(AbortOutput, EntersTheAbortPendingState) {
   TestSession t;
   t->console.local_typeahead = "abc";

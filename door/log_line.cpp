@@ -12,14 +12,16 @@ support::Str255 log_field(std::string_view line, int n, std::size_t width) {
 }
 
 void fill_hit_fields(HitRecord& r, std::string_view line) {
-  r.set(kHitFun, log_field(line, kLogFun, kHitFun.width));
-  r.set(kHitName, log_field(line, kLogName, kHitName.width));
-  r.set(kHitDate, log_field(line, kLogDate, kHitDate.width));
-  r.set(kHitTime, log_field(line, kLogTime, kHitTime.width));
-  r.set(kHitFile, log_field(line, kLogFile, kHitFile.width));
-  r.set(kHitExtraA, log_field(line, kLogExtraA, kHitExtraA.width));
-  r.set(kHitExtraB, log_field(line, kLogExtraB, kHitExtraB.width));
-  r.set(kHitCps, log_field(line, kLogCps, kHitCps.width));
+  // Stored straight from the line: the record cuts each field to its width.
+  const auto field = [line](int n) { return support::field_view(n, line, kLogDelimiters); };
+  r.set(kHitFun, field(kLogFun));
+  r.set(kHitName, field(kLogName));
+  r.set(kHitDate, field(kLogDate));
+  r.set(kHitTime, field(kLogTime));
+  r.set(kHitFile, field(kLogFile));
+  r.set(kHitExtraA, field(kLogExtraA));
+  r.set(kHitExtraB, field(kLogExtraB));
+  r.set(kHitCps, field(kLogCps));
 }
 
 bool is_upload_code(std::string_view fun) {

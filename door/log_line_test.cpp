@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace door {
 namespace {
@@ -37,6 +40,36 @@ TEST(LogLine, EmptyFieldsDoNotCount) {
   EXPECT_EQ(log_field(",,a,,b,", 2, 10).view(), "b");
   EXPECT_EQ(log_field(",,a,,b,", 3, 10).view(), "");
   EXPECT_EQ(log_field(" a , b", 2, 10).view(), " b");  // blanks belong to the field
+}
+
+// Every field of the record is the line's field of its number, cut to its width: lines short
+// and long (past 64 and 80 characters), with fields missing, runs of commas, extra fields.
+TEST(LogLine, EveryRecordFieldIsTheLinesFieldOfItsNumber) {
+  const std::string name40(40, 'N');
+  const std::string_view lines[] = {
+      "UD ,JOHN SMITH,01-15-1992,12:30,FOO.ZIP,Z,1,2400",
+      "UD ,JOHN SMITH,01-15-1992",
+      ",,,UD ,,JOHN SMITH,,,01-15-1992,12:30,,FOO.ZIP,Z,,1,2400,,",
+      "a,b,c,d,e,f,g,h,i,j,k",
+      "",
+      ",,,,",
+      "no commas at all",
+  };
+  std::vector<std::string> all(std::begin(lines), std::end(lines));
+  all.push_back("DD ," + name40 + ",01-15-1992,12:30,AVERYLONGFILENAME.ZIP,Z,1,96");
+  all.push_back("DD ," + name40 + name40 + ",01-15-1992,12:30,A.ZIP,Z,1,96");
+  all.push_back(std::string(70, 'x') + ",b,c,d,e,f,g,h");
+  const std::pair<int, HitField> fields[] = {
+      {kLogFun, kHitFun},       {kLogName, kHitName}, {kLogDate, kHitDate},
+      {kLogTime, kHitTime},     {kLogFile, kHitFile}, {kLogExtraA, kHitExtraA},
+      {kLogExtraB, kHitExtraB}, {kLogCps, kHitCps},
+  };
+  for (const std::string& line : all) {
+    const HitRecord r = record_of(line);
+    for (const auto& [n, field] : fields) {
+      EXPECT_EQ(r.get(field), log_field(line, n, field.width).view()) << line << " field " << n;
+    }
+  }
 }
 
 TEST(LogLine, LongValuesAreCutToTheirWidths) {

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/macros.h"
 #include "door/log_line.h"
@@ -12,13 +18,90 @@
 #include "support/case.h"
 #include "support/dates.h"
 #include "support/fields.h"
-#include "support/trim.h"
 
 namespace door {
 namespace {
 
+// Names are compared as upper_copy has them: their first 80 characters, upper-cased.
+constexpr std::size_t kNameRoom = 80;
+
 void end_when_over(session::Session& s) {
   if (s.state.session_over) session::door_exit(s);
+}
+
+bool same_upper_chars(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (support::upper_char(a[i]) != support::upper_char(b[i])) return false;
+  }
+  return true;
+}
+
+// upper_copy(a) == upper_copy(b), without the copies. Upper-casing keeps the length, so most
+// names differ in it already (the test stays inline for that), most others in their first
+// character.
+[[gnu::always_inline]] inline bool same_upper(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), kNameRoom);
+  return n == std::min(b.size(), kNameRoom) && same_upper_chars(a.data(), b.data(), n);
+}
+
+// Where the blanks that end text begin. A record name is mostly blanks at its end: they are
+// passed over eight at a time.
+std::size_t end_of_non_blanks(std::string_view text) {
+  std::size_t end = text.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kBlanks = 0x2020202020202020;
+    for (; end >= 8; end -= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + end - 8, 8);
+      // Without its blanks the word's highest byte left is the last character that is not one.
+      const std::uint64_t others = word ^ kBlanks;
+      if (others != 0) return end - static_cast<std::size_t>(std::countl_zero(others)) / 8;
+    }
+  }
+  while (end != 0 && text[end - 1] == ' ') --end;
+  return end;
+}
+
+// support::trim_spaces without the copy.
+std::string_view blank_trimmed(std::string_view text) {
+  const std::size_t end = end_of_non_blanks(text);
+  std::size_t start = 0;
+  while (start != end && text[start] == ' ') ++start;
+  return text.substr(start, end - start);
+}
+
+#if defined(__SSE2__)
+// Whether text holds needle (of two characters or more, and text at least 15 longer): the places
+// where needle's first and last characters both fit are found sixteen at a time, and only those
+// are compared in full. A block that would reach past the end ends at the last place instead.
+bool holds_text_blocks(std::string_view needle, std::string_view text) {
+  const std::size_t n = needle.size();
+  const std::size_t places = text.size() - n + 1;
+  const __m128i first = _mm_set1_epi8(needle.front());
+  const __m128i last = _mm_set1_epi8(needle.back());
+  for (std::size_t at = 0; at < places; at += 16) {
+    const char* const from = text.data() + std::min(at, places - 16);
+    const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 1));
+    auto fits = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+    for (; fits != 0; fits &= fits - 1) {
+      const char* const place = from + std::countr_zero(fits);
+      if (std::memcmp(place + 1, needle.data() + 1, n - 2) == 0) return true;
+    }
+  }
+  return false;
+}
+#endif
+
+// support::find_text(needle, text) > 0: a scan looks for the text in every line.
+bool holds_text(std::string_view needle, std::string_view text) {
+#if defined(__SSE2__)
+  if (needle.size() >= 2 && text.size() >= needle.size() + 15) {
+    return holds_text_blocks(needle, text);
+  }
+#endif
+  return support::find_text(needle, text) > 0;
 }
 
 // date_value of date (read through the log's picture), read again only when the text or the
@@ -45,11 +128,16 @@ bool target_has_wildcards(const session::Session& s) {
   return d.wildcards_known ? d.target_wildcards : support::has_wildcards(d.target_name);
 }
 
-// The hit record's date becomes the line's date; true when it is not before the cut-off.
-// Unreadable dates give -1: an unreadable cut-off lets every line pass, a readable one stops
-// lines whose own date cannot be read.
-bool dated_after_cutoff(session::Session& s, std::string_view date_field) {
-  s.hit.set(kHitDate, date_field.substr(0, kHitDate.width));
+// The hit record's date becomes the line's date: every line a file or text scan reads sets it.
+void take_date(session::Session& s, std::string_view date_field) {
+  s.hit.set(kHitDate, date_field);
+}
+
+// Whether the hit record's date is not before the cut-off. Reading a date changes nothing else,
+// so the matchers read it only for lines that match otherwise. Unreadable dates give -1: an
+// unreadable cut-off lets every line pass, a readable one stops lines whose own date cannot be
+// read.
+bool dated_after_cutoff(session::Session& s) {
   // No configured cut-off is no cut-off (read as a date, the empty text would be the first day
   // of the current month and hide the whole history).
   if (s.door_config.cutoff_date.empty()) return true;
@@ -63,12 +151,7 @@ bool counted(session::Session& s, bool match) {
 }
 
 bool file_field_matches(std::string_view target, bool wildcards, std::string_view field) {
-  if (wildcards) return wildcard_match(target, field);
-  // Upper-casing keeps the length (of the first 80 characters): most names differ in it.
-  if (std::min<std::size_t>(field.size(), 80) != std::min<std::size_t>(target.size(), 80)) {
-    return false;
-  }
-  return support::upper_copy(field) == support::upper_copy(target);
+  return wildcards ? wildcard_match(target, field) : same_upper(field, target);
 }
 
 }  // namespace
@@ -78,29 +161,23 @@ bool file_field_matches(std::string_view target, std::string_view field) {
 }
 
 bool user_field_matches(std::string_view field, std::string_view record_name, bool sysop_scan) {
-  const support::Str255 trimmed = support::trim_spaces(record_name);
-  const std::size_t length = std::min<std::size_t>(field.size(), 80);
-  // Upper-casing keeps the length (of the first 80 characters): most names differ in it.
-  if (!sysop_scan && length != std::min<std::size_t>(trimmed.size(), 80)) return false;
-  const support::PStr<80> name = support::upper_copy(field);
-  if (name == support::upper_copy(trimmed)) return true;
-  return sysop_scan && (name == "SYSOP" || name == support::upper_copy(record_name));
+  if (same_upper(field, blank_trimmed(record_name))) return true;
+  return sysop_scan && (same_upper(field, "SYSOP") || same_upper(field, record_name));
 }
 
 bool match_file_line(session::Session& s, std::string_view line) {
   end_when_over(s);
   std::array<std::string_view, kLogFile> fields;
   const std::size_t count = support::split_fields(line, kLogDelimiters[0], fields);
-  if (!dated_after_cutoff(s, count >= kLogDate ? fields[kLogDate - 1] : std::string_view())) {
-    return false;
-  }
+  take_date(s, count >= kLogDate ? fields[kLogDate - 1] : std::string_view());
   // The name is field 5 of the upper-cased line (its first 80 characters). Upper-casing leaves
   // every comma where it is and makes none, so that is field 5 of the line, upper-cased; the
   // comparison upper-cases it itself (and leaves blanks and dots as they are).
   const std::string_view field =
       line.size() <= 80 ? (count >= kLogFile ? fields[kLogFile - 1] : std::string_view())
                         : support::field_view(kLogFile, line.substr(0, 80), kLogDelimiters);
-  return counted(s, file_field_matches(s.door.target_name, target_has_wildcards(s), field));
+  return counted(s, file_field_matches(s.door.target_name, target_has_wildcards(s), field) &&
+                        dated_after_cutoff(s));
 }
 
 bool match_user_line(session::Session& s, std::string_view line) {
@@ -113,8 +190,8 @@ bool match_user_line(session::Session& s, std::string_view line) {
 
 bool match_text_line(session::Session& s, std::string_view line) {
   end_when_over(s);
-  if (!dated_after_cutoff(s, support::field_view(kLogDate, line, kLogDelimiters))) return false;
-  return counted(s, support::find_text(s.door.zippy_text, line) > 0);
+  take_date(s, support::field_view(kLogDate, line, kLogDelimiters));
+  return counted(s, holds_text(s.door.zippy_text, line) && dated_after_cutoff(s));
 }
 
 void capture_hit(session::Session& s, std::string_view line) {

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "door/test_door.h"
 #include "session/program_end.h"
+#include "support/case.h"
+#include "support/fields.h"
+#include "support/trim.h"
 
 namespace door {
 namespace {
@@ -30,6 +34,95 @@ TEST(Matchers, FileFieldWithoutWildcardsIsExactAfterUpperCasing) {
   for (const Case& c : cases) {
     EXPECT_EQ(file_field_matches(c.target, c.field), c.match) << c.target << " " << c.field;
   }
+}
+
+// Names of the same length whose bytes differ but whose capitals agree, and the other way round:
+// both sides are upper-cased, accented letters through the table, before they are compared.
+TEST(Matchers, NamesOfEqualLengthCompareByTheirCapitals) {
+  struct Case {
+    std::string_view target;
+    std::string_view field;
+    bool match;
+  };
+  const Case cases[] = {
+      {"ABC.ZIP",
+       "\x85"
+       "bc.zip",
+       true},  // a grave to A
+      {"\x85"
+       "BC.ZIP",
+       "abc.zip", true},  // the target is upper-cased as well
+      {"\x80"
+       "A.ZIP",
+       "\x87"
+       "a.zip",
+       true},                          // c cedilla to its own capital
+      {"\x9A.ZIP", "\x81.zip", true},  // u umlaut
+      {"\xA5.ZIP", "\xA4.zip", true},  // n tilde
+      {"\xA8.ZIP", "\xA8.zip", true},  // past the table: unchanged, equal
+      {"\xA8.ZIP", "\xA9.zip", false},
+      {"\x8E.ZIP", "\x85.zip", false},  // A umlaut is not the A that a grave becomes
+      {"XBC.ZIP", "abc.zip", false},    // differ in the first character
+      {"ABC.ZIP", "abd.zip", false},    // ... in the middle
+      {"ABC.ZIP", "abc.zix", false},    // ... in the last
+      {"A[C.ZIP", "a{c.zip", false},    // only letters have capitals
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(file_field_matches(c.target, c.field), c.match) << c.target << " " << c.field;
+    const std::string record = std::string(c.target) + std::string(25 - c.target.size(), ' ');
+    EXPECT_EQ(user_field_matches(c.field, record, false), c.match) << c.target << " " << c.field;
+  }
+}
+
+// Only the first 80 characters of either name count.
+TEST(Matchers, NamesLongerThan80CharactersCompareByTheirFirst80) {
+  const std::string a80(80, 'A');
+  struct Case {
+    std::string target;
+    std::string field;
+    bool match;
+  };
+  const Case cases[] = {
+      {std::string(100, 'A'), std::string(90, 'a'), true},
+      {a80 + "B", std::string(80, 'a') + "C", true},
+      {a80, a80 + "XYZ", true},
+      {a80, std::string(79, 'A'), false},
+      {std::string(79, 'A') + "B", std::string(79, 'A') + "C", false},
+      {std::string(120, 'A'), std::string(79, 'A') + "B" + std::string(40, 'A'), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(file_field_matches(c.target, c.field), c.match)
+        << c.target.size() << " " << c.field.size();
+    EXPECT_EQ(user_field_matches(c.field, c.target + "   ", false), c.match)
+        << c.target.size() << " " << c.field.size();
+  }
+}
+
+// The caller's name is the record's name without blanks at either end, however many there are
+// and wherever the name ends; fields one longer or shorter, or blank-padded, do not match.
+TEST(Matchers, UserFieldAgainstRecordNamesOfEveryLength) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (const std::size_t width : {std::size_t{25}, std::size_t{7}, std::size_t{40}}) {
+    for (std::size_t lead = 0; lead <= 3; ++lead) {
+      for (std::size_t length = 0; lead + length <= width; ++length) {
+        const std::string name = letters.substr(0, length);
+        const std::string record =
+            std::string(lead, ' ') + name + std::string(width - lead - length, ' ');
+        const std::string fields[] = {name,       support::upper_copy(name).str(),
+                                      name + "Q", name.substr(0, length == 0 ? 0 : length - 1),
+                                      name + " ", " " + name};
+        for (const std::string& field : fields) {
+          const bool expected =
+              support::upper_copy(field) == support::upper_copy(support::trim_spaces(record));
+          EXPECT_EQ(user_field_matches(field, record, false), expected)
+              << "'" << field << "' in '" << record << "'";
+        }
+        EXPECT_TRUE(user_field_matches(name, record, false)) << "'" << record << "'";
+      }
+    }
+  }
+  EXPECT_TRUE(user_field_matches("JOHN  SMITH", "JOHN  SMITH" + std::string(14, ' '), false));
+  EXPECT_FALSE(user_field_matches("JOHN SMITH", "JOHN  SMITH" + std::string(14, ' '), false));
 }
 
 TEST(Matchers, FileNameComesFromTheFirst80CharactersOfTheLine) {
@@ -103,6 +196,88 @@ TEST(Matchers, ZippyTextComparesExactly) {
   EXPECT_TRUE(match_text_line(*t, "DD ,JOHN SMITH,01-01-1992,10:00,A.ZIP,Z,1,1"));
   EXPECT_TRUE(match_text_line(*t, "DD ,X,01-01-1992,10:00,SMITH.ZIP,Z,1,1"));
   EXPECT_EQ(t->door.hit_count, 2);
+}
+
+// The text search holds to find_text wherever the text lies in a line, at its start, across the
+// places where a line is looked at sixteen characters at a time, and at its very end; lines only
+// as long as they are (on the heap, so that a look past the end is caught) of every length a
+// scan reads, with many places where the text's first and last characters both fit.
+TEST(Matchers, ZippyTextIsFoundWhereverItLies) {
+  TestDoor t;
+  t->door_config.cutoff_date = "";
+  const std::string_view texts[] = {"", "S", "SH", "SMITH", "SHS", "SMITH.ZIP,Z,1,2400,SSSSSH"};
+  const std::string_view filler = "SHSXHS.H,S.HSMITHHS";
+  for (const std::string_view text : texts) {
+    t->door.zippy_text = text;
+    ASSERT_EQ(t->door.zippy_text.view(), text);
+    for (std::size_t length = 0; length <= 80; ++length) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        // The filler alone, or with the text put in at `at` when it fits there.
+        std::string line;
+        for (std::size_t i = 0; i < length; ++i) line += filler[(i * 7 + length) % filler.size()];
+        if (at + text.size() <= length) line.replace(at, text.size(), text);
+        const std::unique_ptr<char[]> exact(new char[length + 1]);
+        line.copy(exact.get() + 1, length);
+        const std::string_view view(exact.get() + 1, length);
+        const bool expected = support::find_text(text, view) > 0;
+        ASSERT_EQ(match_text_line(*t, view), expected)
+            << "'" << text << "' in '" << line << "' at " << at;
+      }
+    }
+  }
+}
+
+// Every line a file or text scan reads gives the hit record its date, whether it matches or not;
+// a line whose other fields match is judged by its own date, whatever lines came between.
+TEST(Matchers, EveryLineGivesTheHitItsDate) {
+  TestDoor t;
+  t->door.target_name = "A.ZIP";
+  t->door.zippy_text = "A.ZIP";
+  t->door_config.cutoff_date = "06-01-1992";
+  struct Case {
+    std::string_view line;
+    std::string_view date;
+    bool match;
+  };
+  const Case cases[] = {
+      {"DD ,JOHN SMITH,07-01-1992,10:00,B.ZIP,Z,1,1", "07-01-1992", false},
+      {"DD ,JOHN SMITH,05-31-1992,10:00,A.ZIP,Z,1,1", "05-31-1992", false},
+      {"DD ,JOHN SMITH,06-15-1992,10:00,B.ZIP,Z,1,1", "06-15-1992", false},
+      {"DD ,JOHN SMITH,05-31-1992,10:00,A.ZIP,Z,1,1", "05-31-1992", false},
+      {"DD ,JOHN SMITH,06-15-1992,10:00,A.ZIP,Z,1,1", "06-15-1992", true},
+      {"DD ,JOHN SMITH,05-31-1992,10:00,B.ZIP,Z,1,1", "05-31-1992", false},
+      {"DD ,JOHN SMITH,06-15-1992,10:00,A.ZIP,Z,1,1", "06-15-1992", true},
+      {"DD ,JOHN SMITH,6-15-1992,10:00,A.ZIP,Z,1,1", "6-15-1992", false},  // first of 1/1980
+      {"DD ,JOHN SMITH,06-15-1992XYZ,10:00,B.ZIP,Z,1,1", "06-15-1992", false},
+      {"DD ,JOHN SMITH", "", false},
+      {"DD ,JOHN SMITH,06-15-1992,10:00,A.ZIP,Z,1,1", "06-15-1992", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(match_file_line(*t, c.line), c.match) << c.line;
+    EXPECT_EQ(t->hit.get(kHitDate), c.date) << c.line;
+    t->hit.set(kHitDate, "xx-xx-xxxx");
+    EXPECT_EQ(match_text_line(*t, c.line), c.match) << c.line;
+    EXPECT_EQ(t->hit.get(kHitDate), c.date) << c.line;
+  }
+}
+
+// A cut-off that does not fit the picture reads as the first of the current month: when today's
+// month changes, so does the cut-off, for the same line read again.
+TEST(Matchers, CutOffIsReadAgainWhenTodaysMonthChanges) {
+  TestDoor t;
+  t->door.target_name = "A.ZIP";
+  t->door.zippy_text = "A.ZIP";
+  t->door_config.cutoff_date = "6-15-1992";
+  const std::string line = "DD ,JOHN SMITH,06-10-1992,10:00,A.ZIP,Z,1,1";
+  const std::pair<support::Today, bool> months[] = {
+      {{1992, 6}, true},  {{1992, 7}, false}, {{1992, 6}, true},
+      {{1993, 6}, false}, {{1991, 12}, true}, {{1992, 6}, true},
+  };
+  for (const auto& [today, passes] : months) {
+    t->support.today = today;
+    EXPECT_EQ(match_file_line(*t, line), passes) << today.year << "-" << int{today.month};
+    EXPECT_EQ(match_text_line(*t, line), passes) << today.year << "-" << int{today.month};
+  }
 }
 
 TEST(Matchers, CutOffDate) {

@@ -58,8 +58,9 @@ struct DoorState {
   support::TextFile hit_list;
   bool hit_list_open = false;
 
-  // The cut-off date, which the file and text scans compare every line's date with, and the last
-  // log date read (a log's lines come in date order, so most carry the date of the line before).
+  // The cut-off date, which the file and text scans compare the date of every line that matches
+  // otherwise with, and the last such date read (a log's lines come in date order, so most carry
+  // the date of the one read before).
   RememberedDay cutoff;
   RememberedDay line_date;
   // Whether the profile's target holds wildcards, found once for the whole of a scan (the
