@@ -8,10 +8,9 @@ namespace comm {
 
 namespace {
 
-constexpr char kEsc = 27;
-
 void start_sequence(LocalAnsiState& st) {
-  st.params.fill(1);
+  // Assigned whole: fill(1) would call memset for these ten bytes at every sequence.
+  st.params = LocalAnsiState{}.params;
   st.param_count = 0;
   st.param_value = 0;
   st.digit_seen = false;
@@ -26,25 +25,22 @@ std::uint8_t to_byte(int v) {
 // Carries out the command letter that ended a sequence; true when it positioned the cursor.
 bool run_command(LocalAnsiState& st, pc::Screen& screen, char letter) {
   const int p1 = st.params[0];
-  const int p2 = st.params[1];
-  const int x = screen.where_x();
-  const int y = screen.where_y();
   switch (letter) {
     case 'A':
-      ansi_goto(screen, x, y - p1);
+      ansi_goto(screen, screen.where_x(), screen.where_y() - p1);
       return true;
     case 'B':
-      ansi_goto(screen, x, y + p1);
+      ansi_goto(screen, screen.where_x(), screen.where_y() + p1);
       return true;
     case 'C':
-      ansi_goto(screen, x + p1, y);
+      ansi_goto(screen, screen.where_x() + p1, screen.where_y());
       return true;
     case 'D':
-      ansi_goto(screen, x - p1, y);
+      ansi_goto(screen, screen.where_x() - p1, screen.where_y());
       return true;
     case 'H':
     case 'f':
-      ansi_goto(screen, p2, p1);
+      ansi_goto(screen, st.params[1], p1);
       return true;
     case 'J':
       screen.clear_window();
@@ -56,8 +52,8 @@ bool run_command(LocalAnsiState& st, pc::Screen& screen, char letter) {
       ansi_select_rendition(st, screen);
       return false;
     case 's':
-      st.saved_column = to_byte(x);
-      st.saved_row = to_byte(y);
+      st.saved_column = to_byte(screen.where_x());
+      st.saved_row = to_byte(screen.where_y());
       return false;
     case 'u':
       ansi_goto(screen, st.saved_column, st.saved_row);
@@ -69,6 +65,44 @@ bool run_command(LocalAnsiState& st, pc::Screen& screen, char letter) {
 
 bool is_letter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Reads the open sequence on from p; returns where it stopped, with the letter that ended it in
+// letter (none: the sequence goes on in the next write).
+const char* read_sequence(LocalAnsiState& st, const char* p, const char* end, char& letter) {
+  if (st.skip_next) {
+    // The character after ESC (normally "[") is passed over unseen.
+    if (p == end) return p;
+    st.skip_next = false;
+    ++p;
+  }
+  while (p != end) {
+    const char c = *p++;
+    if (is_letter(c)) {
+      if (st.digit_seen && st.param_count < st.params.size()) {
+        ++st.param_count;
+        st.params[st.param_count - 1u] = st.param_value;
+      }
+      st.in_sequence = false;
+      letter = c;
+      return p;
+    }
+    if (c >= '0' && c <= '9') {
+      // Values stop at 255 so a long run of digits cannot wrap round to a small number.
+      st.param_value = to_byte(st.param_value * 10 + (c - '0'));
+      st.digit_seen = true;
+    } else if (c == ';') {
+      if (st.param_count < st.params.size()) {
+        ++st.param_count;
+        if (st.digit_seen) {
+          st.params[st.param_count - 1u] = st.param_value;
+          st.digit_seen = false;
+        }
+        st.param_value = 0;
+      }
+    }
+  }
+  return p;
 }
 
 }  // namespace
@@ -109,51 +143,18 @@ void ansi_select_rendition(LocalAnsiState& st, pc::Screen& screen) {
 
 bool ansi_write(LocalAnsiState& st, pc::Screen& screen, std::string_view bytes) {
   bool moved = false;
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p != end) {
     if (!st.in_sequence) {
-      // A plain loop: texts are short (a progress dot is one character), and a library search
-      // costs more than the text.
-      std::size_t esc = i;
-      while (esc < n && bytes[esc] != kEsc) ++esc;
-      if (esc == n) {
-        screen.write(bytes.substr(i));
-        return moved;
-      }
-      screen.write(bytes.substr(i, esc - i));
+      p += screen.write_to_escape(std::string_view(p, static_cast<std::size_t>(end - p)));
+      if (p == end) break;
       start_sequence(st);
-      i = esc + 1;
-      continue;
+      ++p;
     }
-    if (st.skip_next) {
-      // The character after ESC (normally "[") is passed over unseen.
-      st.skip_next = false;
-      ++i;
-      continue;
-    }
-    const char c = bytes[i++];
-    if (c >= '0' && c <= '9') {
-      // Values stop at 255 so a long run of digits cannot wrap round to a small number.
-      st.param_value = to_byte(st.param_value * 10 + (c - '0'));
-      st.digit_seen = true;
-    } else if (c == ';') {
-      if (st.param_count < st.params.size()) {
-        ++st.param_count;
-        if (st.digit_seen) {
-          st.params[st.param_count - 1u] = st.param_value;
-          st.digit_seen = false;
-        }
-        st.param_value = 0;
-      }
-    } else if (is_letter(c)) {
-      if (st.param_count < st.params.size() && st.digit_seen) {
-        ++st.param_count;
-        st.params[st.param_count - 1u] = st.param_value;
-      }
-      st.in_sequence = false;
-      if (run_command(st, screen, c)) moved = true;
-    }
+    char letter = 0;
+    p = read_sequence(st, p, end, letter);
+    if (letter != 0 && run_command(st, screen, letter)) moved = true;
   }
   return moved;
 }

@@ -63,6 +63,87 @@ TEST(AnsiInterpreter, SequenceSplitAnywhereActsAsIfWrittenAtOnce) {
   EXPECT_EQ(cells(bytewise.screen), cells(whole.screen));
 }
 
+TEST(AnsiInterpreter, RunsWrapAndScrollAsCharactersWrittenOneByOne) {
+  // Runs of characters across the right edge and the bottom of the window, with control bytes
+  // and sequences among them.
+  std::string text = "\x1b[25;75Habcdefghij\x1b[1;31mKLM\r\n";
+  text += std::string(100, 'x') + "\b\b\x07Z\x1b[K\x1b[44m" + std::string(85, 'y');
+  text += "\x1b[2;78Hpq\x0c\tr\x1b[1Ds\n\n\x1b[Kend";
+  Interp whole;
+  whole.write(text);
+  EXPECT_EQ(whole.screen.bells(), 1u);
+  EXPECT_EQ(whole.row_text(21, 75, 6), "abcdef");  // scrolled up three times since
+  EXPECT_EQ(whole.row_text(22, 1, 7), "ghijKLM");
+  EXPECT_EQ(whole.screen.attr_at(5, 22), 0x0C);
+  EXPECT_EQ(whole.row_text(23, 78, 3), "xxx");
+  EXPECT_EQ(whole.row_text(24, 18, 4), "xZyy");
+  EXPECT_EQ(whole.screen.attr_at(19, 24), 0x0C);
+  EXPECT_EQ(whole.screen.attr_at(20, 24), 0x1C);
+  EXPECT_EQ(whole.row_text(25, 24, 2), "y ");
+  EXPECT_EQ(whole.screen.attr_at(80, 25), 0x1C);  // the line scrolled in under the blue
+  EXPECT_EQ(whole.row_text(2, 78, 3), "pq\x0c");
+  EXPECT_EQ(whole.row_text(3, 1, 3), "\ts ");
+  EXPECT_EQ(whole.screen.attr_at(2, 3), 0x1C);
+  EXPECT_EQ(whole.row_text(5, 1, 6), "  end ");
+  EXPECT_EQ(whole.screen.where_x(), 6);
+  EXPECT_EQ(whole.screen.where_y(), 5);
+  for (std::size_t piece : {1u, 2u, 7u, 64u}) {
+    Interp pieces;
+    for (std::size_t at = 0; at < text.size(); at += piece) pieces.write(text.substr(at, piece));
+    EXPECT_EQ(cells(pieces.screen), cells(whole.screen)) << "pieces of " << piece;
+    EXPECT_EQ(pieces.screen.where_x(), whole.screen.where_x()) << "pieces of " << piece;
+    EXPECT_EQ(pieces.screen.where_y(), whole.screen.where_y()) << "pieces of " << piece;
+    EXPECT_EQ(pieces.screen.bells(), whole.screen.bells()) << "pieces of " << piece;
+  }
+}
+
+TEST(AnsiInterpreter, BouncingProgressDotsClearBehindThemInTheCurrentColours) {
+  // A scan's progress: a dot per line up to ten, then a dot taken back and the rest of the line
+  // cleared per line down to none, and so on; the stream comes in pieces of up to 255 bytes.
+  struct Case {
+    int steps;
+    const char* colour_at_half;  // written when half the steps are done
+    std::uint8_t blank_attr;
+    int dots;
+  };
+  const Case cases[] = {
+      {7, "", 0x07, 7},    {10, "", 0x07, 9},           {19, "", 0x07, 0},
+      {1000, "", 0x07, 7}, {1001, "\x1b[44m", 0x17, 6}, {20, "\x1b[1;32m", 0x0A, 1},
+  };
+  for (const auto& c : cases) {
+    std::string stream = "\x1b[5;1HScanning ";
+    int dots = 0;
+    bool forward = true;
+    for (int step = 0; step < c.steps; ++step) {
+      if (step == c.steps / 2) stream += c.colour_at_half;
+      if (forward) {
+        stream += ".";
+        forward = ++dots < 10;
+      }
+      if (!forward) {
+        stream += "\b\x1b[K";
+        forward = --dots <= 0;
+      }
+    }
+    ASSERT_EQ(dots, c.dots);
+    Interp t;
+    t.screen.put_cell(80, 5, '#', 0x4E);
+    for (std::size_t at = 0; at < stream.size(); at += 255) t.write(stream.substr(at, 255));
+    const std::string line = "Scanning " + std::string(static_cast<std::size_t>(dots), '.');
+    EXPECT_EQ(t.row_text(5, 1, static_cast<int>(line.size())), line) << c.steps;
+    EXPECT_EQ(t.screen.where_x(), static_cast<int>(line.size()) + 1) << c.steps;
+    if (c.steps < 10) continue;  // not cleared yet
+    for (int col = static_cast<int>(line.size()) + 1; col <= 80; ++col) {
+      ASSERT_EQ(t.screen.char_at(col, 5), ' ') << c.steps << ", column " << col;
+      ASSERT_EQ(t.screen.attr_at(col, 5), c.blank_attr) << c.steps << ", column " << col;
+    }
+    Interp bytewise;
+    bytewise.screen.put_cell(80, 5, '#', 0x4E);
+    for (char ch : stream) bytewise.write(std::string_view(&ch, 1));
+    EXPECT_EQ(cells(bytewise.screen), cells(t.screen)) << c.steps;
+  }
+}
+
 TEST(AnsiInterpreter, TextAfterASplitSequenceInTheSameWriteIsInterpreted) {
   Interp t;
   t.write("\x1b[");

@@ -1,8 +1,6 @@
 #include "platform/pc/screen.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 #include "platform/host/console_device.h"
 
@@ -18,6 +16,17 @@ constexpr std::uint8_t kBell = 7;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kEscape = 27;
+
+// The control bytes that end a run of characters, one bit each: the ones teletype output acts
+// on, and ESC as well when the text is written up to a control sequence.
+constexpr std::uint32_t kActing =
+    1u << kBell | 1u << kBackspace | 1u << kLineFeed | 1u << kCarriageReturn;
+constexpr std::uint32_t kActingOrEscape = kActing | 1u << kEscape;
+
+constexpr bool ends_run(std::uint8_t ch, std::uint32_t stops) {
+  return ch < 32 && ((stops >> ch) & 1u) != 0;
+}
 
 }  // namespace
 
@@ -35,6 +44,7 @@ void Screen::set_adapter(VideoAdapter adapter, int rows) {
   rows_ = (ega_class && (rows == 43 || rows == 50)) ? rows : 25;
   video_mode_ = adapter == VideoAdapter::mda ? 7 : 3;
   cells_.assign(static_cast<std::size_t>(rows_) * kColumns, cell(' ', kDefaultAttribute));
+  tails_.fill(BlankTail{});
   win_left_ = 0;
   win_top_ = 0;
   win_right_ = kColumns - 1;
@@ -56,6 +66,7 @@ std::uint8_t Screen::attr_at(int column, int row) const {
 void Screen::put_cell(int column, int row, std::uint8_t ch, std::uint8_t attr) {
   if (column < 1 || column > kColumns || row < 1 || row > rows_) return;
   cells_[index(column - 1, row - 1)] = cell(ch, attr);
+  note_written(row - 1, column - 1);
 }
 
 std::uint8_t Screen::peek(std::uint16_t seg, std::uint16_t offset) const {
@@ -74,6 +85,7 @@ void Screen::poke(std::uint16_t seg, std::uint16_t offset, std::uint8_t value) {
   } else {
     c = static_cast<std::uint16_t>((c & 0x00FF) | (value << 8));
   }
+  note_written(static_cast<int>(i / kColumns), static_cast<int>(i % kColumns));
 }
 
 std::uint8_t Screen::bios_data(std::uint16_t offset) const {
@@ -105,6 +117,7 @@ void Screen::int10(VideoRegisters& r) {
       if (r.bh() == 0) {
         cursor_row_ = r.dh();
         cursor_col_ = r.dl();
+        cursor_parked_ = true;
       }
       break;
     case 0x03:  // read cursor position and shape
@@ -149,40 +162,57 @@ void Screen::go_to(int column, int row) {
 }
 
 void Screen::clear_window() {
-  for (int r = win_top_; r <= win_bottom_; ++r) {
-    for (int c = win_left_; c <= win_right_; ++c) cells_[index(c, r)] = cell(' ', attribute_);
-  }
+  for (int r = win_top_; r <= win_bottom_; ++r) fill_blanks(r, win_left_, win_right_);
   cursor_col_ = win_left_;
   cursor_row_ = win_top_;
 }
 
 void Screen::clear_eol() {
   clamp_cursor_to_window();
-  if (cursor_col_ > win_right_) return;
-  // One run of cells, eight at a time: a scan's progress clears the rest of its line at every
-  // other step.
-  std::uint16_t* to = cells_.data() + index(cursor_col_, cursor_row_);
-  auto left = static_cast<std::size_t>(win_right_ - cursor_col_ + 1);
+  fill_blanks(cursor_row_, cursor_col_, win_right_);
+}
+
+void Screen::fill_blanks(int row0, int first, int last) {
   const std::uint16_t blank = cell(' ', attribute_);
-  const std::uint64_t four = blank * 0x0001000100010001ULL;
-  const std::array<std::uint64_t, 2> eight = {four, four};
-  for (; left >= 8; left -= 8, to += 8) std::memcpy(to, eight.data(), sizeof eight);
-  for (; left > 0; --left) *to++ = blank;
+  BlankTail& tail = tails_[static_cast<std::size_t>(row0)];
+  int stop = last + 1;  // one past the cells to write
+  if (last < kColumns - 1) {
+    note_written(row0, last);
+  } else if (tail.blank != blank) {
+    tail = {first, blank};
+  } else if (first < tail.from) {
+    // A scan's progress clears the rest of its line at every other step; mostly only the cell
+    // of the dot just taken back is not blank yet.
+    stop = tail.from;
+    tail.from = first;
+  } else {
+    return;
+  }
+  std::uint16_t* to = cells_.data() + index(first, row0);
+  for (int n = stop - first; n > 0; --n) *to++ = blank;
 }
 
 void Screen::clamp_cursor_to_window() {
   // A cursor parked outside the window (below the status area, say) comes back to its nearest
-  // edge before anything is written, so nothing lands outside the window or the screen.
+  // edge before anything is written, so nothing lands outside the window or the screen. Only
+  // the video BIOS puts it anywhere else than inside the window.
+  if (!cursor_parked_) return;
+  cursor_parked_ = false;
   cursor_col_ = std::clamp(cursor_col_, win_left_, win_right_);
   cursor_row_ = std::clamp(cursor_row_, win_top_, win_bottom_);
 }
 
 void Screen::scroll_window_up() {
+  const bool whole_rows = win_left_ == 0 && win_right_ == kColumns - 1;
   for (int r = win_top_; r < win_bottom_; ++r) {
     for (int c = win_left_; c <= win_right_; ++c) cells_[index(c, r)] = cells_[index(c, r + 1)];
+    if (whole_rows) {
+      tails_[static_cast<std::size_t>(r)] = tails_[static_cast<std::size_t>(r) + 1];
+    } else {
+      note_written(r, win_right_);
+    }
   }
-  for (int c = win_left_; c <= win_right_; ++c)
-    cells_[index(c, win_bottom_)] = cell(' ', attribute_);
+  fill_blanks(win_bottom_, win_left_, win_right_);
 }
 
 void Screen::newline_in_window() {
@@ -195,35 +225,64 @@ void Screen::newline_in_window() {
 }
 
 void Screen::write_char(std::uint8_t ch) {
-  if (ch == kBell) {
-    ++bells_;
-    return;
-  }
-  clamp_cursor_to_window();
-  switch (ch) {
-    case kBackspace:
-      if (cursor_col_ > win_left_) --cursor_col_;
-      return;
-    case kLineFeed:
-      newline_in_window();
-      return;
-    case kCarriageReturn:
-      cursor_col_ = win_left_;
-      return;
-    default:
-      break;
-  }
-  cells_[index(cursor_col_, cursor_row_)] = cell(ch, attribute_);
-  if (cursor_col_ >= win_right_) {
-    cursor_col_ = win_left_;
-    newline_in_window();
-  } else {
-    ++cursor_col_;
-  }
+  const auto c = static_cast<char>(ch);
+  teletype(std::string_view(&c, 1), false);
 }
 
 void Screen::write(std::string_view text) {
-  for (char c : text) write_char(static_cast<std::uint8_t>(c));
+  teletype(text, false);
+}
+
+std::size_t Screen::write_to_escape(std::string_view text) {
+  return teletype(text, true);
+}
+
+std::size_t Screen::teletype(std::string_view text, bool to_escape) {
+  const std::uint32_t stops = to_escape ? kActingOrEscape : kActing;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto ch = static_cast<std::uint8_t>(text[i]);
+    if (ch == kBell) {
+      // A bell leaves a parked cursor where it is.
+      ++bells_;
+      ++i;
+      continue;
+    }
+    if (ch == kEscape && to_escape) break;
+    clamp_cursor_to_window();
+    if (ch == kBackspace) {
+      if (cursor_col_ > win_left_) --cursor_col_;
+    } else if (ch == kCarriageReturn) {
+      cursor_col_ = win_left_;
+    } else if (ch == kLineFeed) {
+      newline_in_window();
+    } else {
+      i += put_characters(text.substr(i), stops);
+      continue;
+    }
+    ++i;
+  }
+  return i;
+}
+
+std::size_t Screen::put_characters(std::string_view text, std::uint32_t stops) {
+  const auto room = static_cast<std::size_t>(win_right_ - cursor_col_ + 1);
+  const std::size_t limit = std::min(room, text.size());
+  std::uint16_t* const to = cells_.data() + index(cursor_col_, cursor_row_);
+  const auto attr = static_cast<std::uint16_t>(attribute_ << 8);
+  std::size_t k = 0;
+  do {
+    to[k] = static_cast<std::uint16_t>(attr | static_cast<std::uint8_t>(text[k]));
+    ++k;
+  } while (k < limit && !ends_run(static_cast<std::uint8_t>(text[k]), stops));
+  note_written(cursor_row_, cursor_col_ + static_cast<int>(k) - 1);
+  if (k == room) {
+    cursor_col_ = win_left_;
+    newline_in_window();
+  } else {
+    cursor_col_ += static_cast<int>(k);
+  }
+  return k;
 }
 
 void Screen::present_now() {

@@ -3,6 +3,7 @@
 // data bytes that describe the display.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,7 @@ struct VideoRegisters {
 class Screen {
  public:
   static constexpr int kColumns = 80;
+  static constexpr int kMaxRows = 50;
   static constexpr std::uint16_t kColourSegment = 0xB800;
   static constexpr std::uint16_t kMonoSegment = 0xB000;
   static constexpr std::uint8_t kDefaultAttribute = 0x07;  // light grey on black
@@ -102,6 +104,9 @@ class Screen {
   // window's right edge moves the cursor to the next line.
   void write(std::string_view text);
   void write_char(std::uint8_t ch);
+  // Writes text up to its first ESC, which begins a control sequence (an interpreter's, not the
+  // screen's); returns how many bytes were written.
+  std::size_t write_to_escape(std::string_view text);
 
   std::uint8_t attribute() const { return attribute_; }
   void set_attribute(std::uint8_t attr) { attribute_ = attr; }
@@ -126,9 +131,32 @@ class Screen {
   }
 
  private:
+  // The blank end of a row: the cells from column `from` (counted from 0) to the row's end all
+  // hold `blank`. It may start later than the truth, never earlier; clearing to the end of a row
+  // then writes only the cells before it, so clearing a cleared line costs next to nothing.
+  struct BlankTail {
+    int from = 0;
+    std::uint16_t blank = ' ' | (kDefaultAttribute << 8);
+  };
+
   void newline_in_window();
   void scroll_window_up();
   void clamp_cursor_to_window();
+  // Teletype output of text, or of text up to its first ESC; returns how many bytes were written.
+  std::size_t teletype(std::string_view text, bool to_escape);
+  // Characters from the start of text up to the first control byte in stops (one bit each) or
+  // the window's right edge, at the cursor (inside the window); the cursor moves past them, to
+  // the next line at the edge. Returns how many were written: at least one, text.front() being
+  // a character.
+  std::size_t put_characters(std::string_view text, std::uint32_t stops);
+  // Blanks in the current attribute over columns first..last (counted from 0) of a row. Inline:
+  // a scan's progress clears to the end of its line at every other step.
+  inline void fill_blanks(int row0, int first, int last);
+  // The cells of a row up to column last (counted from 0) may hold anything now.
+  void note_written(int row0, int last) {
+    BlankTail& tail = tails_[static_cast<std::size_t>(row0)];
+    if (last >= tail.from) tail.from = last + 1;
+  }
   std::size_t index(int col0, int row0) const {
     return static_cast<std::size_t>(row0) * kColumns + static_cast<std::size_t>(col0);
   }
@@ -142,6 +170,7 @@ class Screen {
   std::uint8_t video_mode_ = 3;
   int rows_ = 25;
   std::vector<std::uint16_t> cells_;
+  std::array<BlankTail, kMaxRows> tails_{};
   // Window and cursor, counted from 0.
   int win_left_ = 0;
   int win_top_ = 0;
@@ -149,6 +178,9 @@ class Screen {
   int win_bottom_ = 24;
   int cursor_col_ = 0;
   int cursor_row_ = 0;
+  // The video BIOS has set the cursor since it was last brought into the window; otherwise it is
+  // inside the window.
+  bool cursor_parked_ = false;
   std::uint8_t attribute_ = kDefaultAttribute;
   bool direct_video_ = true;
   std::uint32_t bells_ = 0;

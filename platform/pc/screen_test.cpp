@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace pc {
 namespace {
@@ -202,6 +207,264 @@ TEST(Screen, ScreenMemoryBytesAtTheAdaptersSegment) {
   s.set_adapter(VideoAdapter::mda);
   s.poke(0xB000, 0, 'M');
   EXPECT_EQ(s.char_at(1, 1), 'M');
+}
+
+TEST(Screen, WritingUpToAnEscapeStopsThere) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t written;
+    const char* row1;
+    int x;
+    int y;
+    std::uint32_t bells;
+  };
+  const Case cases[] = {
+      {"text then a sequence", "ab\x1b[K", 2, "ab  ", 3, 1, 0},
+      {"escape first", "\x1b[K", 0, "    ", 1, 1, 0},
+      {"no escape", "plain", 5, "plai", 6, 1, 0},
+      {"controls act before the escape", "ab\a\b\bZ\x1b", 6, "Zb  ", 2, 1, 1},
+      {"a run wraps before the escape", std::string(78, '-') + "xyz\x1b", 81, "----", 2, 2, 0},
+  };
+  for (const auto& c : cases) {
+    Screen s;
+    EXPECT_EQ(s.write_to_escape(c.text), c.written) << c.name;
+    EXPECT_EQ(row_text(s, 1, 1, 4), c.row1) << c.name;
+    EXPECT_EQ(s.where_x(), c.x) << c.name;
+    EXPECT_EQ(s.where_y(), c.y) << c.name;
+    EXPECT_EQ(s.bells(), c.bells) << c.name;
+  }
+  Screen s;
+  s.write(
+      "a\x1b"
+      "b");  // plain teletype output shows ESC as a character
+  EXPECT_EQ(s.char_at(2, 1), 0x1b);
+  EXPECT_EQ(s.where_x(), 4);
+}
+
+TEST(Screen, ClearToEndOfLineRepaintsWhatChangedSinceTheLineWasCleared) {
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> change;
+  };
+  const Case cases[] = {
+      {"characters written",
+       [](Screen& s) {
+         s.go_to(30, 3);
+         s.write("abc");
+       }},
+      {"a run wrapped into the next line",
+       [](Screen& s) {
+         s.go_to(75, 2);
+         s.write("abcdefxxxxklmnop");
+       }},
+      {"a cell put", [](Screen& s) { s.put_cell(70, 3, 'P', 0x07); }},
+      {"a character byte poked", [](Screen& s) { s.poke(0xB800, 2 * (2 * 80 + 79), 'Q'); }},
+      {"an attribute byte poked", [](Screen& s) { s.poke(0xB800, 2 * (2 * 80 + 50) + 1, 0x4E); }},
+      {"blanks of another colour", [](Screen& s) { s.set_attribute(0x1F); }},
+      {"blanks of another colour in a narrow window",
+       [](Screen& s) {
+         s.set_window(41, 1, 60, 4);
+         s.go_to(1, 3);
+         s.set_attribute(0x1F);
+         s.clear_eol();
+         s.set_attribute(0x07);
+         s.set_window(1, 1, 80, 25);
+       }},
+      {"a line scrolled up into it",
+       [](Screen& s) {
+         s.set_window(1, 1, 80, 4);
+         s.go_to(40, 4);
+         s.write("from below\n");
+         s.set_window(1, 1, 80, 25);
+       }},
+      {"a narrow window's line scrolled up into it",
+       [](Screen& s) {
+         s.set_window(41, 1, 60, 4);
+         s.go_to(1, 4);
+         s.write("narrow\n");
+         s.set_window(1, 1, 80, 25);
+       }},
+  };
+  for (const auto& c : cases) {
+    Screen s;
+    s.go_to(1, 3);
+    s.write("xxxx");
+    s.go_to(1, 4);
+    s.write("xxxx");  // the row that scrolls up into row 3 starts alike
+    for (int c0 = 5; c0 <= 80; ++c0) s.put_cell(c0, 3, 'o', 0x2A);
+    s.go_to(5, 3);
+    s.clear_eol();
+    c.change(s);
+    s.go_to(5, 3);
+    s.clear_eol();
+    EXPECT_EQ(row_text(s, 3, 1, 4), "xxxx") << c.name;
+    for (int col = 5; col <= 80; ++col) {
+      ASSERT_EQ(s.char_at(col, 3), ' ') << c.name << ", column " << col;
+      ASSERT_EQ(s.attr_at(col, 3), s.attribute()) << c.name << ", column " << col;
+    }
+  }
+}
+
+// The plainest reading of the screen's teletype output, clearing and scrolling, cell by cell
+// with nothing remembered between calls, to hold the real screen against.
+struct ModelScreen {
+  explicit ModelScreen(int row_count)
+      : bottom(row_count - 1), cells(static_cast<std::size_t>(row_count) * 80, 0x0720) {}
+
+  std::uint16_t& at(int c, int r) { return cells[static_cast<std::size_t>(r * 80 + c)]; }
+  void clamp() {
+    col = std::clamp(col, left, right);
+    row = std::clamp(row, top, bottom);
+  }
+  void blank(int r, int from, int to) {
+    for (int c = from; c <= to; ++c) at(c, r) = static_cast<std::uint16_t>(' ' | attr << 8);
+  }
+  void newline() {
+    if (row < bottom) {
+      ++row;
+      return;
+    }
+    for (int r = top; r < bottom; ++r) {
+      for (int c = left; c <= right; ++c) at(c, r) = at(c, r + 1);
+    }
+    blank(bottom, left, right);
+  }
+  void put(std::uint8_t ch) {
+    if (ch == 7) {
+      ++bells;
+      return;
+    }
+    clamp();
+    if (ch == 8) {
+      if (col > left) --col;
+    } else if (ch == 10) {
+      newline();
+    } else if (ch == 13) {
+      col = left;
+    } else {
+      at(col, row) = static_cast<std::uint16_t>(ch | attr << 8);
+      if (col < right) {
+        ++col;
+      } else {
+        col = left;
+        newline();
+      }
+    }
+  }
+  void clear_eol() {
+    clamp();
+    blank(row, col, right);
+  }
+  void clear_window() {
+    for (int r = top; r <= bottom; ++r) blank(r, left, right);
+    col = left;
+    row = top;
+  }
+
+  int left = 0;
+  int top = 0;
+  int right = 79;
+  int bottom;
+  int col = 0;
+  int row = 0;
+  std::uint8_t attr = 0x07;
+  std::uint32_t bells = 0;
+  std::vector<std::uint16_t> cells;
+};
+
+TEST(Screen, EveryOperationLeavesTheCellsOfACellByCellModel) {
+  for (int rows : {25, 50}) {
+    Screen s;
+    s.set_adapter(VideoAdapter::vga, rows);
+    ModelScreen m(rows);
+    std::uint32_t seed = 2024u + static_cast<std::uint32_t>(rows);
+    auto next = [&seed](int n) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    const std::array<std::array<int, 4>, 5> windows = {
+        {{1, 1, 80, rows}, {1, 1, 80, rows - 2}, {11, 2, 20, 6}, {1, 5, 80, 8}, {30, 10, 80, 12}}};
+    const std::array<std::uint8_t, 4> attrs = {0x07, 0x1F, 0x70, 0x4E};
+    const char alphabet[] = "abc .\a\b\b\b\n\r\x1b\x0c";
+    for (int op = 0; op < 2000; ++op) {
+      const int kind = next(12);
+      if (kind <= 2) {
+        std::string text;
+        for (int n = next(kind == 0 ? 100 : 12); n > 0; --n) {
+          text += next(4) == 0 ? static_cast<char>(next(256)) : alphabet[next(sizeof alphabet - 1)];
+        }
+        if (kind == 2) {
+          const std::size_t esc = std::min(text.find('\x1b'), text.size());
+          ASSERT_EQ(s.write_to_escape(text), esc) << "op " << op;
+          text.resize(esc);
+        } else {
+          s.write(text);
+        }
+        for (char c : text) m.put(static_cast<std::uint8_t>(c));
+      } else if (kind == 3) {
+        const auto ch = static_cast<std::uint8_t>(alphabet[next(sizeof alphabet - 1)]);
+        s.write_char(ch);
+        m.put(ch);
+      } else if (kind <= 5) {
+        s.clear_eol();
+        m.clear_eol();
+      } else if (kind == 6) {
+        if (next(8) == 0) {
+          s.clear_window();
+          m.clear_window();
+        }
+      } else if (kind == 7) {
+        m.attr = attrs[static_cast<std::size_t>(next(4))];
+        s.set_attribute(m.attr);
+      } else if (kind == 8) {
+        const auto& w = windows[static_cast<std::size_t>(next(5))];
+        s.set_window(w[0], w[1], w[2], w[3]);
+        m.left = m.col = w[0] - 1;
+        m.top = m.row = w[1] - 1;
+        m.right = w[2] - 1;
+        m.bottom = w[3] - 1;
+      } else if (kind == 9) {
+        const int x = 1 + next(m.right - m.left + 1);
+        const int y = 1 + next(m.bottom - m.top + 1);
+        s.go_to(x, y);
+        m.col = m.left + x - 1;
+        m.row = m.top + y - 1;
+      } else if (kind == 10) {
+        const int c = next(80);
+        const int r = next(rows);
+        const auto value = static_cast<std::uint8_t>(next(256));
+        if (next(2) == 0) {
+          s.put_cell(c + 1, r + 1, value, 0x07);
+          m.at(c, r) = static_cast<std::uint16_t>(value | 0x0700);
+        } else {
+          const bool attr_byte = next(2) == 0;
+          s.poke(0xB800, static_cast<std::uint16_t>(2 * (r * 80 + c) + (attr_byte ? 1 : 0)), value);
+          std::uint16_t& cell = m.at(c, r);
+          cell = static_cast<std::uint16_t>(attr_byte ? (cell & 0x00FF) | value << 8
+                                                      : (cell & 0xFF00) | value);
+        }
+      } else {
+        VideoRegisters park;  // the cursor anywhere, inside the window or not
+        park.set_ah(0x02);
+        park.set_dh(static_cast<std::uint8_t>(next(rows + 5)));
+        park.set_dl(static_cast<std::uint8_t>(next(90)));
+        s.int10(park);
+        m.row = park.dh();
+        m.col = park.dl();
+      }
+      ASSERT_EQ(s.cursor_column(), m.col) << "op " << op;
+      ASSERT_EQ(s.cursor_row(), m.row) << "op " << op;
+      ASSERT_EQ(s.bells(), m.bells) << "op " << op;
+      for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < 80; ++c) {
+          const std::uint16_t want = m.at(c, r);
+          ASSERT_EQ(s.char_at(c + 1, r + 1), want & 0xFF) << "op " << op << " at " << c << "," << r;
+          ASSERT_EQ(s.attr_at(c + 1, r + 1), want >> 8) << "op " << op << " at " << c << "," << r;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
