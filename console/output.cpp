@@ -145,7 +145,8 @@ bool gather_plainly(session::Session& s, std::string_view text) {
     return false;
   }
   append_short(c.gathered, text);
-  append_short(c.current_line, text);
+  // Once the current line is full (a scan fills it with dots at once), nothing more is kept.
+  if (c.current_line.size() < support::Str255::capacity()) append_short(c.current_line, text);
   return true;
 }
 
@@ -186,16 +187,10 @@ void send_gathered(session::Session& s) {
   if (!shown.empty()) comm::local_write(s, shown);
 }
 
-void emit_text(session::Session& s, std::string_view text_in) {
-  text_in = text_in.substr(0, std::min(text_in.size(), kMaxText));
-  // A scan's progress texts: gathered as they are, with nothing aborted and no key to look at,
-  // so that nothing the steps below change can be under the text.
-  const bool looked = s.console.line_count <= 8000 && local_look_holds(s);
-  if (looked && !text_in.empty() && !within_console_state(s, text_in) &&
-      (gather_plainly(s, text_in) || gather(s, text_in))) {
-    return;
-  }
+namespace {
 
+// emit_text past its plainest case; looked tells whether the local keyboard's look was taken.
+[[gnu::noinline]] void emit_in_full(session::Session& s, std::string_view text_in, bool looked) {
   // A copy: the text may be a view into state that the steps below change.
   const support::Str255 copy(text_in);
   const std::string_view text = copy.view();
@@ -215,6 +210,20 @@ void emit_text(session::Session& s, std::string_view text_in) {
     s.console.gathering_primed = true;  // the driver's stop character is Ctrl-S again
   }
   send_locally(s, text);
+}
+
+}  // namespace
+
+void emit_text(session::Session& s, std::string_view text_in) {
+  text_in = text_in.substr(0, std::min(text_in.size(), kMaxText));
+  // A scan's progress texts: gathered as they are, with nothing aborted and no key to look at,
+  // so that nothing the steps below change can be under the text.
+  const bool looked = s.console.line_count <= 8000 && local_look_holds(s);
+  if (looked && !text_in.empty() && !within_console_state(s, text_in) &&
+      gather_plainly(s, text_in)) {
+    return;
+  }
+  emit_in_full(s, text_in, looked);
 }
 
 void emit_char(session::Session& s, char c) {
