@@ -69,6 +69,21 @@ bool store(ByteRing& ring, std::uint8_t b) {
   return true;
 }
 
+// store for each character of text, with head and count kept in registers meanwhile (the ring
+// is written back once): what a throttle cut short left no room for is dropped.
+void store_all(ByteRing& ring, std::string_view text) {
+  std::uint16_t head = ring.head;
+  std::uint16_t count = ring.count;
+  for (const char ch : text) {
+    if (count >= ByteRing::kSize) break;
+    ring.data[head - 1u] = static_cast<std::uint8_t>(ch);
+    advance(head);
+    ++count;
+  }
+  ring.head = head;
+  ring.count = count;
+}
+
 std::uint8_t take(ByteRing& ring) {
   const std::uint8_t b = ring.data[ring.tail - 1u];
   advance(ring.tail);
@@ -357,13 +372,22 @@ void comm_send(session::Session& s, std::string_view text) {
   if (!port_open(s)) return;
   if (s.comm.transmit_ring.count > kThrottleHigh) comm_throttle(s);
   pc::Cpu& cpu = s.machine.cpu;
-  for (const char ch : text) {
-    cpu.cli();
-    // A throttle cut short (carrier gone, session over) leaves the ring fuller than usual; what
-    // does not fit is dropped rather than overwriting what waits.
-    store(s.comm.transmit_ring, static_cast<std::uint8_t>(ch));
-    cpu.sti();
+  // Each character is stored with interrupts disabled and enabled again after it. Storing one is
+  // no platform boundary, so what enabling them can deliver between two characters is what the
+  // controller holds already: with nothing there, the characters are stored in one run.
+  cpu.cli();
+  if (!s.machine.pic.deliverable()) {
+    store_all(s.comm.transmit_ring, text);
+  } else {
+    for (const char ch : text) {
+      cpu.cli();
+      // A throttle cut short (carrier gone, session over) leaves the ring fuller than usual;
+      // what does not fit is dropped rather than overwriting what waits.
+      store(s.comm.transmit_ring, static_cast<std::uint8_t>(ch));
+      cpu.sti();
+    }
   }
+  cpu.sti();
   comm_kick(s);
 }
 
