@@ -103,6 +103,19 @@ TEST_F(InterruptDriver, CtrlKEmptiesBothRingsAndIsNotInput) {
   EXPECT_EQ(t.line.sent(), "");
 }
 
+TEST_F(InterruptDriver, AnInterruptWaitingWhenATextIsQueuedComesAfterItsFirstCharacter) {
+  // The caller's Ctrl-K is taken in while interrupts are disabled: its request waits.
+  t->machine.cpu.cli();
+  t.line.feed("\x0B");
+  t.settle();
+  ASSERT_TRUE(t->machine.pic.deliverable());
+  // Enabling interrupts after the first character runs the handler, which empties the rings;
+  // the rest of the text is queued after that and goes out.
+  comm_send(*t, "abc");
+  EXPECT_EQ(t->console.line_count, console::kAbortPendingLineCount);
+  EXPECT_EQ(t.line.take_sent(), "bc");
+}
+
 TEST_F(InterruptDriver, Byte227NeverArrivesAsData) {
   caller_sends("\xE3z\xE3");
   EXPECT_EQ(receive_all(), "z");
