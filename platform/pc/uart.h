@@ -81,8 +81,9 @@ class Uart {
         return id;
       }
       case kLineStatus: {
+        // Cleared only when set: a store here would be one more for every byte a driver sends.
         std::uint8_t lsr = lsr_errors_;
-        lsr_errors_ = 0;
+        if (lsr != 0) lsr_errors_ = 0;
         if (!rx_.empty()) {
           lsr |= kLsrDataReady;
           lsr |= rx_.front().errors;
@@ -94,7 +95,7 @@ class Uart {
       case kModemStatus: {
         transfer();
         const auto msr = static_cast<std::uint8_t>(msr_last_ | msr_delta_);
-        msr_delta_ = 0;
+        if (msr_delta_ != 0) msr_delta_ = 0;
         return msr;
       }
       default:
@@ -201,7 +202,7 @@ class Uart {
     ++traffic_;
     thr_full_ = false;
     thre_pending_ = true;
-    stalled_since_ = -1;
+    if (stalled_since_ >= 0) stalled_since_ = -1;
   }
   // It did not: the byte is offered again at every boundary, and a line that takes nothing for
   // long shows no carrier.
