@@ -108,10 +108,10 @@ class Uart {
       return;
     }
     thr_ = value;
-    thre_pending_ = false;
     if (pass_on()) {
       sent();
     } else {
+      thre_pending_ = false;
       thr_full_ = true;
       not_taken();
     }
@@ -200,7 +200,7 @@ class Uart {
   // The line took the byte in the holding register.
   void sent() {
     ++traffic_;
-    thr_full_ = false;
+    if (thr_full_) thr_full_ = false;
     thre_pending_ = true;
     if (stalled_since_ >= 0) stalled_since_ = -1;
   }
