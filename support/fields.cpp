@@ -185,6 +185,39 @@ ShortField short_field(int n, std::string_view text, std::string_view delimiters
   return {at, static_cast<std::size_t>(std::countr_zero(ends)), block};
 }
 
+// split_fields of a line of log size when it is like a log line, or kNotLogLike: every field
+// but the last wanted ends in the first 48 places, and the last starts there and ends within the
+// 16 places from its start or at the end of the line. As for short_field, the 16 are loaded only
+// once the start is known, and nothing waits for the block that ends where the line ends.
+constexpr std::size_t kNotLogLike = ~std::size_t{0};
+
+std::size_t split_log_like(std::string_view text, char delimiter, std::span<std::string_view> out) {
+  const std::size_t size = text.size();
+  if (size < kHead || out.empty()) return kNotLogLike;
+  const __m128i d = _mm_set1_epi8(delimiter);
+  const std::uint64_t head = head_bits(text.data(), d);
+  std::uint64_t starts = field_starts(head) & kHeadPlaces;
+  std::uint64_t ends = field_ends(head) & kHeadPlaces;
+  const std::size_t last = out.size() - 1;
+  for (std::size_t i = 0; i < last; ++i) {
+    if (ends == 0) return kNotLogLike;  // field i runs past the first 48 places, or there is none
+    const int start = std::countr_zero(starts);
+    out[i] = {text.data() + start, static_cast<std::size_t>(std::countr_zero(ends) - start)};
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
+  if (starts == 0) return kNotLogLike;
+  const auto start = static_cast<std::size_t>(std::countr_zero(starts));
+  // The 16 from the start, or the last 16 of the line; a bit past them marks where they end.
+  const std::size_t from = std::min(start, size - 16);
+  const std::uint64_t bits = block_bits(text.data() + from, d) | std::uint64_t{1} << 16;
+  const std::size_t end =
+      start + static_cast<std::size_t>(std::countr_zero(bits >> (start - from)));
+  if (end == from + 16 && end != size) return kNotLogLike;  // longer than the 16
+  out[last] = {text.data() + start, end - start};
+  return out.size();
+}
+
 // A short field's copy: its block stored whole costs less than a copy of the field's length.
 Str255 copy_of_block(const ShortField& field) {
   Str255 out;
@@ -221,7 +254,10 @@ std::string_view other_field(int n, std::string_view text, std::string_view deli
 
 std::size_t split_fields(std::string_view text, char delimiter, std::span<std::string_view> out) {
 #if defined(__SSE2__)
-  if (fits_mask(text)) return masked_split(text, delimiter, out);
+  if (fits_mask(text)) {
+    const std::size_t found = split_log_like(text, delimiter, out);
+    return found != kNotLogLike ? found : masked_split(text, delimiter, out);
+  }
 #endif
   return split_fields_walk(text, delimiter, out);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace support {
@@ -83,9 +84,9 @@ class ExactText {
 };
 
 // Texts of a log line's size, with fields as short as a log's and longer than 16, fields that
-// start past the 48th place or end at the very end: get_field and field_view with one delimiter
-// find what the general walk finds, and read nothing past the end.
-TEST(GetField, OneDelimiterCopiesWhatTheGeneralWalkFindsInLinesOfLogSize) {
+// start past the 48th place or end at the very end: get_field, field_view and split_fields with
+// one delimiter find what the general walk finds, and read nothing past the end.
+TEST(GetField, OneDelimiterCopiesAndSplitsWhatTheGeneralWalkFindsInLinesOfLogSize) {
   std::uint32_t seed = 777;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -103,6 +104,17 @@ TEST(GetField, OneDelimiterCopiesWhatTheGeneralWalkFindsInLinesOfLogSize) {
       const std::string_view expected = field_view(n, text, ",\x01");
       ASSERT_EQ(get_field(n, exact.view(), ",").view(), expected) << n << " of [" << text << "]";
       ASSERT_EQ(field_view(n, exact.view(), ","), expected) << n << " of [" << text << "]";
+    }
+    // Split into each number of fields: the last one wanted is found apart from the others.
+    for (std::size_t wanted = 1; wanted <= 9; ++wanted) {
+      std::array<std::string_view, 9> fields;
+      const std::size_t count = split_fields(exact.view(), ',', std::span(fields).first(wanted));
+      for (std::size_t i = 0; i < wanted; ++i) {
+        const std::string_view expected = field_view(static_cast<int>(i) + 1, text, ",\x01");
+        ASSERT_EQ(i < count ? fields[i] : std::string_view(), expected)
+            << i << " of " << wanted << " of [" << text << "]";
+        ASSERT_EQ(i < count, !expected.empty()) << i << " of " << wanted << " of [" << text << "]";
+      }
     }
   }
 }
