@@ -157,38 +157,46 @@ std::size_t masked_split(std::string_view text, char delimiter, std::span<std::s
   return found;
 }
 
-// The usual field of a log line, with one delimiter: it starts in the first 48 places of a line
-// of 48 to 64 characters and ends within the 16 from its start. Those 16 are loaded only once
-// the start is known, by when the writes of the line have reached the cache, so nothing waits
-// for them; the same block is the field's copy.
-struct ShortField {
+// A field of a line of 48 to 64 characters, with one delimiter, found without the block that
+// ends where the line ends (see head_bits): it starts in the first 48 places, and ends within
+// the 16 from its start or else in the first 48. Those 16 are loaded only once the start is
+// known, by when the writes of the line have reached the cache, so nothing waits for them; the
+// same block is then the field's copy. The fields of a log line are such fields.
+struct HeadField {
   const char* start = nullptr;  // none: field n is not such a field
   std::size_t length = 0;
-  __m128i block{};  // the 16 characters from start
+  bool in_block = false;  // whether block holds the field
+  __m128i block{};        // the 16 characters from start
 };
 
-ShortField short_field(int n, std::string_view text, std::string_view delimiters) {
+HeadField head_field(int n, std::string_view text, std::string_view delimiters) {
   const std::size_t size = text.size();
   if (n < 1 || n > static_cast<int>(kMaskedMax / 2) || delimiters.size() != 1 || size < kHead ||
       size > kMaskedMax) {
     return {};
   }
   const __m128i d = _mm_set1_epi8(delimiters[0]);
-  const std::uint64_t starts = nth_start(field_starts(head_bits(text.data(), d)) & kHeadPlaces, n);
+  const std::uint64_t head = head_bits(text.data(), d);
+  const std::uint64_t starts = nth_start(field_starts(head) & kHeadPlaces, n);
   if (starts == 0) return {};
   const auto start = static_cast<std::size_t>(std::countr_zero(starts));
-  if (start + 16 > size) return {};
   const char* const at = text.data() + start;
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, d)));
-  if (ends == 0) return {};
-  return {at, static_cast<std::size_t>(std::countr_zero(ends)), block};
+  if (start + 16 <= size) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, d)));
+    if (ends != 0) return {at, static_cast<std::size_t>(std::countr_zero(ends)), true, block};
+  }
+  // A field of 16 characters or more, or one near the end of the line.
+  const std::uint64_t after = head >> start;
+  if (after == 0) return {};
+  return {at, static_cast<std::size_t>(std::countr_zero(after))};
 }
 
 // split_fields of a line of log size when it is like a log line, or kNotLogLike: every field
 // but the last wanted ends in the first 48 places, and the last starts there and ends within the
-// 16 places from its start or at the end of the line. As for short_field, the 16 are loaded only
-// once the start is known, and nothing waits for the block that ends where the line ends.
+// 16 places from its start, at the end of the line or in the first 48 places. As for head_field,
+// the 16 are loaded only once the start is known, and nothing waits for the block that ends
+// where the line ends.
 constexpr std::size_t kNotLogLike = ~std::size_t{0};
 
 std::size_t split_log_like(std::string_view text, char delimiter, std::span<std::string_view> out) {
@@ -211,15 +219,19 @@ std::size_t split_log_like(std::string_view text, char delimiter, std::span<std:
   // The 16 from the start, or the last 16 of the line; a bit past them marks where they end.
   const std::size_t from = std::min(start, size - 16);
   const std::uint64_t bits = block_bits(text.data() + from, d) | std::uint64_t{1} << 16;
-  const std::size_t end =
-      start + static_cast<std::size_t>(std::countr_zero(bits >> (start - from)));
-  if (end == from + 16 && end != size) return kNotLogLike;  // longer than the 16
+  std::size_t end = start + static_cast<std::size_t>(std::countr_zero(bits >> (start - from)));
+  if (end == from + 16 && end != size) {
+    // Longer than the 16: found if it ends in the first 48 places.
+    if (ends == 0) return kNotLogLike;
+    end = static_cast<std::size_t>(std::countr_zero(ends));
+  }
   out[last] = {text.data() + start, end - start};
   return out.size();
 }
 
-// A short field's copy: its block stored whole costs less than a copy of the field's length.
-Str255 copy_of_block(const ShortField& field) {
+// The copy of a field its block holds: the block stored whole costs less than a copy of the
+// field's length.
+Str255 copy_of_block(const HeadField& field) {
   Str255 out;
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data()), field.block);
   out.set_size(field.length);
@@ -234,7 +246,7 @@ Str255 copy_of_block(const ShortField& field) {
   return nth_field_of_set(n, text, delimiters);
 }
 
-// Field n of text when it is not a short field.
+// Field n of text when it is not a head field.
 std::string_view other_field(int n, std::string_view text, std::string_view delimiters) {
 #if defined(__SSE2__)
   if (n >= 1 && delimiters.size() == 1 && fits_mask(text)) {
@@ -245,9 +257,13 @@ std::string_view other_field(int n, std::string_view text, std::string_view deli
 }
 
 // Kept out of line, as the walks are, so that get_field saves no registers for them.
+[[gnu::noinline]] Str255 copy_of(std::string_view field) {
+  return Str255(field);
+}
+
 [[gnu::noinline]] Str255 copy_of_other_field(int n, std::string_view text,
                                              std::string_view delimiters) {
-  return Str255(other_field(n, text, delimiters));
+  return copy_of(other_field(n, text, delimiters));
 }
 
 }  // namespace
@@ -264,7 +280,7 @@ std::size_t split_fields(std::string_view text, char delimiter, std::span<std::s
 
 std::string_view field_view(int n, std::string_view text, std::string_view delimiters) {
 #if defined(__SSE2__)
-  const ShortField field = short_field(n, text, delimiters);
+  const HeadField field = head_field(n, text, delimiters);
   if (field.start != nullptr) return {field.start, field.length};
 #endif
   return other_field(n, text, delimiters);
@@ -272,8 +288,9 @@ std::string_view field_view(int n, std::string_view text, std::string_view delim
 
 Str255 get_field(int n, std::string_view text, std::string_view delimiters) {
 #if defined(__SSE2__)
-  const ShortField field = short_field(n, text, delimiters);
-  if (field.start != nullptr) return copy_of_block(field);
+  const HeadField field = head_field(n, text, delimiters);
+  if (field.in_block) return copy_of_block(field);
+  if (field.start != nullptr) return copy_of({field.start, field.length});
 #endif
   return copy_of_other_field(n, text, delimiters);
 }
