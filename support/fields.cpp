@@ -71,28 +71,47 @@ __m128i block_at(const char* text, std::size_t at, std::size_t count) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
 }
 
-// Bit i is set where text[i] is the delimiter, for the first 64 places; places at or past the end
-// count as delimiters. A block that would run past the end is loaded so that it ends where the
-// text ends instead: it covers places the block before it covered too, with the same bits, so
-// the blocks are simply or-ed in at their own offsets. Nothing past the end is read and no branch
-// depends on the data: the field lengths of log lines vary from line to line, and a
-// mispredicted branch costs more than a split.
-[[gnu::always_inline]] inline std::uint64_t delimiter_bits(const char* text, std::size_t size,
-                                                           char delimiter) {
-  const __m128i d = _mm_set1_epi8(delimiter);
-  std::uint64_t bits = 0;
-  if (size >= 16) {
-    for (std::size_t at = 0; at < 64; at += 16) {
-      const std::size_t from = std::min(at, size - 16);
-      const auto block = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from)), d))));
-      bits |= block << from;
-    }
-  } else {
-    bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block_at(text, 0, size), d)));
-  }
-  if (size < 64) bits |= ~std::uint64_t{0} << size;
-  return bits;
+// A text of 16 to 64 characters (every line of a transfer log) is split in one mask; any other
+// is walked a character at a time.
+constexpr std::size_t kMaskedMin = 16;
+constexpr std::size_t kMaskedMax = 64;
+
+bool fits_mask(std::string_view text) {
+  return text.size() >= kMaskedMin && text.size() <= kMaskedMax;
+}
+
+// Bits of the 16 places from at that hold the delimiter d (set in all 16 bytes).
+std::uint64_t block_bits(const char* at, __m128i d) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, d)));
+}
+
+// Bit i is set where text[i] is the delimiter, for every place of a text that fits the mask; the
+// places from its end to 64 count as delimiters. The block that would run past the end is loaded
+// so that it ends where the text ends: it covers places the block before it covered too, with
+// the same bits. Nothing past the end is read and no branch depends on the data: the field
+// lengths of log lines vary from line to line, and a mispredicted branch costs more than a split.
+std::uint64_t delimiter_bits(std::string_view text, __m128i d) {
+  constexpr std::uint64_t kAll = ~std::uint64_t{0};
+  const std::size_t size = text.size();
+  const auto block = [text, d, size](std::size_t at) {
+    const std::size_t from = std::min(at, size - 16);
+    return block_bits(text.data() + from, d) << from;
+  };
+  return block(0) | block(16) | block(32) | block(48) | (kAll << (size - 1)) << 1;
+}
+
+// The first 48 places of a text of at least 48 characters, in three whole blocks from its start.
+//
+// A text is often read just after it was written in such blocks, as a line is by fast_read_line,
+// and a load that spans two of those writes waits until both have reached the cache, holding up
+// all that depends on it. The block that ends where the text ends spans two, but these three are
+// loaded where they were written.
+constexpr std::size_t kHead = 48;
+constexpr std::uint64_t kHeadPlaces = (std::uint64_t{1} << kHead) - 1;
+
+std::uint64_t head_bits(const char* text, __m128i d) {
+  return block_bits(text, d) | block_bits(text + 16, d) << 16 | block_bits(text + 32, d) << 32;
 }
 
 // The places where fields start (a non-delimiter after a delimiter or at the start) and where
@@ -105,28 +124,27 @@ std::uint64_t field_ends(std::uint64_t delimiters) {
   return delimiters & ~((delimiters << 1) | 1);
 }
 
-// A text of at most 64 characters (every line of a transfer log) in one mask; a longer one is
-// walked a character at a time.
-constexpr std::size_t kMaskedText = 64;
-
-std::string_view nth_field_of(int n, std::string_view text, char delimiter) {
-  if (text.size() > kMaskedText) return nth_field_of_char(n, text, delimiter);
-  const std::uint64_t delimiters = delimiter_bits(text.data(), text.size(), delimiter);
-  std::uint64_t starts = field_starts(delimiters);
-  std::uint64_t ends = field_ends(delimiters);
-  for (int seen = 1; seen < n && starts != 0; ++seen) {
-    starts &= starts - 1;
-    ends &= ends - 1;
-  }
-  if (starts == 0) return {};
-  const int start = std::countr_zero(starts);
-  return {text.data() + start, static_cast<std::size_t>(std::countr_zero(ends) - start)};
+// The lowest of starts once n - 1 are taken away.
+std::uint64_t nth_start(std::uint64_t starts, int n) {
+  while (--n > 0) starts &= starts - 1;
+  return starts;
 }
 
-std::size_t split_fields_of(std::string_view text, char delimiter,
-                            std::span<std::string_view> out) {
-  if (text.size() > kMaskedText) return split_fields_walk(text, delimiter, out);
-  const std::uint64_t delimiters = delimiter_bits(text.data(), text.size(), delimiter);
+// Field n (from 1) of a text that fits the mask, from the delimiters of all its places.
+std::string_view masked_field(int n, std::string_view text, char delimiter) {
+  // 64 places hold at most 32 fields; the bound lets the count run without a test of its own.
+  if (n > static_cast<int>(kMaskedMax / 2)) return {};
+  const std::uint64_t delimiters = delimiter_bits(text, _mm_set1_epi8(delimiter));
+  const std::uint64_t starts = nth_start(field_starts(delimiters), n);
+  if (starts == 0) return {};
+  const int start = std::countr_zero(starts);
+  // The field runs to the next delimiter; the zeros shifted in stop the count at the 64th place.
+  const int length = std::countr_one(~delimiters >> start);
+  return {text.data() + start, static_cast<std::size_t>(length)};
+}
+
+std::size_t masked_split(std::string_view text, char delimiter, std::span<std::string_view> out) {
+  const std::uint64_t delimiters = delimiter_bits(text, _mm_set1_epi8(delimiter));
   std::uint64_t starts = field_starts(delimiters);
   std::uint64_t ends = field_ends(delimiters);
   std::size_t found = 0;
@@ -138,34 +156,143 @@ std::size_t split_fields_of(std::string_view text, char delimiter,
   }
   return found;
 }
+
+// A field of a line of 48 to 64 characters, with one delimiter, found without the block that
+// ends where the line ends (see head_bits): it starts in the first 48 places, and ends within
+// the 16 from its start or else in the first 48. Those 16 are loaded only once the start is
+// known, by when the writes of the line have reached the cache, so nothing waits for them; the
+// same block is then the field's copy. The fields of a log line are such fields.
+struct HeadField {
+  const char* start = nullptr;  // none: field n is not such a field
+  std::size_t length = 0;
+  bool in_block = false;  // whether block holds the field
+  __m128i block{};        // the 16 characters from start
+};
+
+HeadField head_field(int n, std::string_view text, std::string_view delimiters) {
+  const std::size_t size = text.size();
+  if (n < 1 || n > static_cast<int>(kMaskedMax / 2) || delimiters.size() != 1 || size < kHead ||
+      size > kMaskedMax) {
+    return {};
+  }
+  const __m128i d = _mm_set1_epi8(delimiters[0]);
+  const std::uint64_t head = head_bits(text.data(), d);
+  const std::uint64_t starts = nth_start(field_starts(head) & kHeadPlaces, n);
+  if (starts == 0) return {};
+  const auto start = static_cast<std::size_t>(std::countr_zero(starts));
+  const char* const at = text.data() + start;
+  if (start + 16 <= size) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, d)));
+    if (ends != 0) return {at, static_cast<std::size_t>(std::countr_zero(ends)), true, block};
+  }
+  // A field of 16 characters or more, or one near the end of the line.
+  const std::uint64_t after = head >> start;
+  if (after == 0) return {};
+  return {at, static_cast<std::size_t>(std::countr_zero(after))};
+}
+
+// split_fields of a line of log size when it is like a log line, or kNotLogLike: every field
+// but the last wanted ends in the first 48 places, and the last starts there and ends within the
+// 16 places from its start, at the end of the line or in the first 48 places. As for head_field,
+// the 16 are loaded only once the start is known, and nothing waits for the block that ends
+// where the line ends.
+constexpr std::size_t kNotLogLike = ~std::size_t{0};
+
+std::size_t split_log_like(std::string_view text, char delimiter, std::span<std::string_view> out) {
+  const std::size_t size = text.size();
+  if (size < kHead || out.empty()) return kNotLogLike;
+  const __m128i d = _mm_set1_epi8(delimiter);
+  const std::uint64_t head = head_bits(text.data(), d);
+  std::uint64_t starts = field_starts(head) & kHeadPlaces;
+  std::uint64_t ends = field_ends(head) & kHeadPlaces;
+  const std::size_t last = out.size() - 1;
+  for (std::size_t i = 0; i < last; ++i) {
+    if (ends == 0) return kNotLogLike;  // field i runs past the first 48 places, or there is none
+    const int start = std::countr_zero(starts);
+    out[i] = {text.data() + start, static_cast<std::size_t>(std::countr_zero(ends) - start)};
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
+  if (starts == 0) return kNotLogLike;
+  const auto start = static_cast<std::size_t>(std::countr_zero(starts));
+  // The 16 from the start, or the last 16 of the line; a bit past them marks where they end.
+  const std::size_t from = std::min(start, size - 16);
+  const std::uint64_t bits = block_bits(text.data() + from, d) | std::uint64_t{1} << 16;
+  std::size_t end = start + static_cast<std::size_t>(std::countr_zero(bits >> (start - from)));
+  if (end == from + 16 && end != size) {
+    // Longer than the 16: found if it ends in the first 48 places.
+    if (ends == 0) return kNotLogLike;
+    end = static_cast<std::size_t>(std::countr_zero(ends));
+  }
+  out[last] = {text.data() + start, end - start};
+  return out.size();
+}
+
+// The copy of a field its block holds: the block stored whole costs less than a copy of the
+// field's length.
+Str255 copy_of_block(const HeadField& field) {
+  Str255 out;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data()), field.block);
+  out.set_size(field.length);
+  return out;
+}
 #endif
+
+[[gnu::noinline]] std::string_view walked_field(int n, std::string_view text,
+                                                std::string_view delimiters) {
+  if (n <= 0) return {};
+  if (delimiters.size() == 1) return nth_field_of_char(n, text, delimiters[0]);
+  return nth_field_of_set(n, text, delimiters);
+}
+
+// Field n of text when it is not a head field.
+std::string_view other_field(int n, std::string_view text, std::string_view delimiters) {
+#if defined(__SSE2__)
+  if (n >= 1 && delimiters.size() == 1 && fits_mask(text)) {
+    return masked_field(n, text, delimiters[0]);
+  }
+#endif
+  return walked_field(n, text, delimiters);
+}
+
+// Kept out of line, as the walks are, so that get_field saves no registers for them.
+[[gnu::noinline]] Str255 copy_of(std::string_view field) {
+  return Str255(field);
+}
+
+[[gnu::noinline]] Str255 copy_of_other_field(int n, std::string_view text,
+                                             std::string_view delimiters) {
+  return copy_of(other_field(n, text, delimiters));
+}
 
 }  // namespace
 
 std::size_t split_fields(std::string_view text, char delimiter, std::span<std::string_view> out) {
 #if defined(__SSE2__)
-  return split_fields_of(text, delimiter, out);
-#else
-  return split_fields_walk(text, delimiter, out);
+  if (fits_mask(text)) {
+    const std::size_t found = split_log_like(text, delimiter, out);
+    return found != kNotLogLike ? found : masked_split(text, delimiter, out);
+  }
 #endif
+  return split_fields_walk(text, delimiter, out);
 }
 
 std::string_view field_view(int n, std::string_view text, std::string_view delimiters) {
-  if (n <= 0) return {};
-  // The log's own case, one delimiter: the fields of a log line are split for every line a scan
-  // reads.
-  if (delimiters.size() == 1) {
 #if defined(__SSE2__)
-    return nth_field_of(n, text, delimiters[0]);
-#else
-    return nth_field_of_char(n, text, delimiters[0]);
+  const HeadField field = head_field(n, text, delimiters);
+  if (field.start != nullptr) return {field.start, field.length};
 #endif
-  }
-  return nth_field_of_set(n, text, delimiters);
+  return other_field(n, text, delimiters);
 }
 
 Str255 get_field(int n, std::string_view text, std::string_view delimiters) {
-  return Str255(field_view(n, text, delimiters));
+#if defined(__SSE2__)
+  const HeadField field = head_field(n, text, delimiters);
+  if (field.in_block) return copy_of_block(field);
+  if (field.start != nullptr) return copy_of({field.start, field.length});
+#endif
+  return copy_of_other_field(n, text, delimiters);
 }
 
 int find_text(std::string_view needle, std::string_view text) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <span>
 #include <string>
 
 namespace support {
@@ -64,6 +67,86 @@ TEST(GetField, OneDelimiterAndSplittingFindWhatTheGeneralWalkFinds) {
           << i << " of [" << text << "]";
       ASSERT_EQ(i < count, !expected.empty()) << i << " of [" << text << "]";
     }
+  }
+}
+
+// A text with exactly its own characters behind it, so that a read past its end is caught.
+class ExactText {
+ public:
+  explicit ExactText(std::string_view text) : bytes_(new char[text.size()]), size_(text.size()) {
+    std::copy(text.begin(), text.end(), bytes_.get());
+  }
+  std::string_view view() const { return {bytes_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_;
+};
+
+// Texts of a log line's size, with fields as short as a log's and longer than 16, fields that
+// start past the 48th place or end at the very end: get_field, field_view and split_fields with
+// one delimiter find what the general walk finds, and read nothing past the end.
+TEST(GetField, OneDelimiterCopiesAndSplitsWhatTheGeneralWalkFindsInLinesOfLogSize) {
+  std::uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t length = 40 + next() % 30;
+    const auto spread = static_cast<std::uint32_t>(2 + round % 5 * 6);  // 1 in 2 to 1 in 26
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      text += next() % spread == 0 ? ',' : static_cast<char>('A' + next() % 26);
+    }
+    const ExactText exact(text);
+    for (int n = 0; n <= 34; ++n) {
+      const std::string_view expected = field_view(n, text, ",\x01");
+      ASSERT_EQ(get_field(n, exact.view(), ",").view(), expected) << n << " of [" << text << "]";
+      ASSERT_EQ(field_view(n, exact.view(), ","), expected) << n << " of [" << text << "]";
+    }
+    // Split into each number of fields: the last one wanted is found apart from the others.
+    for (std::size_t wanted = 1; wanted <= 9; ++wanted) {
+      std::array<std::string_view, 9> fields;
+      const std::size_t count = split_fields(exact.view(), ',', std::span(fields).first(wanted));
+      for (std::size_t i = 0; i < wanted; ++i) {
+        const std::string_view expected = field_view(static_cast<int>(i) + 1, text, ",\x01");
+        ASSERT_EQ(i < count ? fields[i] : std::string_view(), expected)
+            << i << " of " << wanted << " of [" << text << "]";
+        ASSERT_EQ(i < count, !expected.empty()) << i << " of " << wanted << " of [" << text << "]";
+      }
+    }
+  }
+}
+
+TEST(GetField, FieldsAtTheEdgesOfALineOfLogSize) {
+  struct Case {
+    int n;
+    std::string text;
+    std::string expected;
+  };
+  const std::string commas(46, ',');
+  std::string pairs;
+  for (int i = 0; i < 32; ++i) pairs += "a,";
+  const Case cases[] = {
+      {2, "x" + commas + "y", "y"},     // 48 characters, the last a field
+      {2, "x" + commas + ",yz", "yz"},  // the field starts at the 49th
+      {3, "x" + commas + "y,z", "z"},   // a field of the very last character
+      {1, std::string(64, 'q'), std::string(64, 'q')},
+      {2, "ab," + std::string(16, 'c') + "," + std::string(40, 'd'), std::string(16, 'c')},
+      {2, "ab," + std::string(15, 'c') + "," + std::string(40, 'd'), std::string(15, 'c')},
+      {2, std::string(40, 'a') + "," + std::string(16, 'b'), std::string(16, 'b')},
+      {2, std::string(40, 'a') + "," + std::string(15, 'b'), std::string(15, 'b')},
+      {32, pairs, "a"},
+      {33, pairs, ""},
+      {1, std::string(64, ','), ""},
+      {5, "UD ,JOHN SMITH,01-15-1992,12:30,FOO.ZIP,Z,1,2400", "FOO.ZIP"},
+  };
+  for (const auto& c : cases) {
+    const ExactText exact(c.text);
+    EXPECT_EQ(get_field(c.n, exact.view(), ",").view(), c.expected)
+        << c.n << " of [" << c.text << "]";
+    EXPECT_EQ(field_view(c.n, exact.view(), ","), c.expected) << c.n << " of [" << c.text << "]";
   }
 }
 

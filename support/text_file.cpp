@@ -60,6 +60,28 @@ void opened(TextFile& f, int handle, TextMode mode) {
   f.write_failed = false;
 }
 
+#if defined(__SSE2__)
+// Bits of the places of a block that hold LF, CR or Ctrl-Z: LF (0x0A) and Ctrl-Z (0x1A) differ
+// only in the bit 0x10, so one comparison finds both.
+unsigned line_end_bits(__m128i v) {
+  const __m128i lf_or_ctrl_z =
+      _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x10)), _mm_set1_epi8(kCtrlZ));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(lf_or_ctrl_z, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+}
+
+// Copies 64 characters from p to out; bit i of the result is set when p[i] is LF, CR or Ctrl-Z.
+// Each block is loaded once and stored from its register, wherever out is.
+[[gnu::always_inline]] inline std::uint64_t copy_64(const char* p, char* out) {
+  const auto block = [p, out](std::size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v);
+    return static_cast<std::uint64_t>(line_end_bits(v)) << at;
+  };
+  return block(0) | block(16) | block(32) | block(48);
+}
+#endif
+
 // A run of ordinary characters taken into the text: where it stopped, and whether it stopped
 // because the text was full (stop is then the character that is lost).
 struct Run {
@@ -73,25 +95,10 @@ struct Run {
 // puts past the run are inside the text's room and overwritten or ignored.
 Run take_run(const char* p, const char* end, char* out, std::size_t& len, std::size_t limit) {
 #if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
-  const auto line_ends = [&](const char* at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                        _mm_cmpeq_epi8(v, ctrl_z));
-  };
   // Four blocks and one test of their joint mask while 64 characters fit: a log line is one such
   // step, and its end falling in one block or another is no branch to mispredict.
   while (end - p >= 64 && limit - len >= 64) {
-    std::uint64_t mask = 0;
-    for (std::size_t at = 0; at < 64; at += 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + len + at),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)));
-      mask |=
-          static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(line_ends(p + at))))
-          << at;
-    }
+    const std::uint64_t mask = copy_64(p, out + len);
     if (mask != 0) {
       const auto k = static_cast<std::size_t>(std::countr_zero(mask));
       len += k;
@@ -101,9 +108,9 @@ Run take_run(const char* p, const char* end, char* out, std::size_t& len, std::s
     p += 64;
   }
   while (end - p >= 16 && limit - len >= 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + len),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(line_ends(p)));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + len), v);
+    const unsigned mask = line_end_bits(v);
     if (mask != 0) {
       const auto k = static_cast<std::size_t>(std::countr_zero(mask));
       len += k;
@@ -235,7 +242,11 @@ bool text_eof_after_fill(session::Session& s, TextFile& f) {
   return f.buffer()[f.position] == kCtrlZ;
 }
 
-std::size_t fast_read_line(session::Session& s, TextFile& f, std::size_t room, char* out) {
+namespace {
+
+// fast_read_line for any line, buffer and room, a run of characters at a time.
+[[gnu::noinline]] std::size_t read_line_by_runs(session::Session& s, TextFile& f, std::size_t room,
+                                                char* out) {
   const std::size_t limit = room == 0 ? 0 : room - 1;
   std::size_t len = 0;
   for (;;) {
@@ -269,6 +280,35 @@ std::size_t fast_read_line(session::Session& s, TextFile& f, std::size_t room, c
     }
   }
   return ctrl_z_ended(out, len, limit);
+}
+
+}  // namespace
+
+std::size_t fast_read_line(session::Session& s, TextFile& f, std::size_t room, char* out) {
+#if defined(__SSE2__)
+  // The usual log line is taken in one step of four blocks, without the bookkeeping of runs: the
+  // buffer holds 64 more characters, the text has room for them and the line ends within them by
+  // LF or CR LF. Everything else is read run by run. The place and the end are read before out
+  // is written, which may be anywhere.
+  const std::size_t at = f.position;
+  const std::size_t end = f.end;
+  if (room > 64 && at + 64 <= end) {
+    const char* const p = f.buffer() + at;
+    const std::uint64_t ends = copy_64(p, out);
+    if (ends != 0) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(ends));
+      if (p[k] == '\n') {
+        f.position = at + k + 1;
+        return k;
+      }
+      if (p[k] == '\r' && at + k + 1 < end && p[k + 1] == '\n') {
+        f.position = at + k + 2;
+        return k;
+      }
+    }
+  }
+#endif
+  return read_line_by_runs(s, f, room, out);
 }
 
 std::size_t read_line(session::Session& s, TextFile& f, std::size_t limit, char* out) {

@@ -50,8 +50,10 @@ struct TextFile {
   // which the file access layer has reported).
   bool write_failed = false;
 
+  // The larger buffer the file keeps first: a log is read with one, and this is asked for every
+  // line. At most one of the larger buffers is set.
   char* buffer() {
-    return external != nullptr ? external : owned_large ? owned_large.get() : own_buffer.data();
+    return owned_large ? owned_large.get() : external != nullptr ? external : own_buffer.data();
   }
 };
 
