@@ -21,7 +21,7 @@ constexpr std::size_t kStreamChunk = 512;
 
 // Output is pushed to the host once this much waits, between the machine's regular pumps: a
 // scan's progress dots go out in a few large writes, not one per byte.
-constexpr std::size_t kEagerFlush = 8192;
+constexpr std::size_t kEagerFlush = 65536;
 
 bool poll_one(int fd, short events, int timeout_ms) {
   pollfd p{fd, events, 0};

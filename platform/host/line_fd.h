@@ -21,7 +21,7 @@ class FdLine final : public LineDevice {
     stream,  // pipes or files: carrier until end of input or a broken pipe
   };
   static constexpr std::size_t kInputCapacity = 4096;
-  static constexpr std::size_t kOutputCapacity = 16384;
+  static constexpr std::size_t kOutputCapacity = 131072;  // two eager flushes (line_fd.cpp)
 
   // Takes the descriptors over; those marked owned are closed with the line. A tty is put in raw
   // mode (speed kept, HUPCL cleared, the modem lines ignored by the kernel so that the door sees
