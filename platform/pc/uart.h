@@ -191,11 +191,13 @@ class Uart {
   // stage over once it is full), or to the line when there is no stage. False when neither took
   // it (the line did not take the stage or the byte).
   bool pass_on() {
+    if (staged_ < stage_limit_) {
+      stage_[staged_++] = thr_;
+      if (staged_ == stage_limit_) hand_over();
+      return true;
+    }
     if (stage_limit_ == 0) return line_.write(std::span<const std::uint8_t>(&thr_, 1)) == 1;
-    if (staged_ == stage_limit_) return false;
-    stage_[staged_++] = thr_;
-    if (staged_ == stage_limit_) hand_over();
-    return true;
+    return false;  // the stage is full: the line took none of it
   }
   // The line took the byte in the holding register.
   void sent() {
