@@ -1,7 +1,6 @@
 #include "door/matchers.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -167,15 +166,13 @@ bool user_field_matches(std::string_view field, std::string_view record_name, bo
 
 bool match_file_line(session::Session& s, std::string_view line) {
   end_when_over(s);
-  std::array<std::string_view, kLogFile> fields;
-  const std::size_t count = support::split_fields(line, kLogDelimiters[0], fields);
-  take_date(s, count >= kLogDate ? fields[kLogDate - 1] : std::string_view());
+  // Two fields, each found by itself: for a log line that is cheaper than splitting the five.
+  take_date(s, support::field_view(kLogDate, line, kLogDelimiters));
   // The name is field 5 of the upper-cased line (its first 80 characters). Upper-casing leaves
   // every comma where it is and makes none, so that is field 5 of the line, upper-cased; the
   // comparison upper-cases it itself (and leaves blanks and dots as they are).
-  const std::string_view field =
-      line.size() <= 80 ? (count >= kLogFile ? fields[kLogFile - 1] : std::string_view())
-                        : support::field_view(kLogFile, line.substr(0, 80), kLogDelimiters);
+  const std::string_view field = support::field_view(
+      kLogFile, line.substr(0, std::min<std::size_t>(line.size(), 80)), kLogDelimiters);
   return counted(s, file_field_matches(s.door.target_name, target_has_wildcards(s), field) &&
                         dated_after_cutoff(s));
 }
