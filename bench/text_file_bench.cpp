@@ -9,13 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "bench/host_session.h"
 #include "platform/host/files.h"
@@ -84,9 +82,9 @@ void BM_ReadMemchrLineCount(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * log_size());
 }
 
-// What the loop does with each line: nothing more, the date and file name fields by get_field, or
-// the first five fields in one split, as the door's file scan takes them.
-enum class LineWork { none, get_field, split_fields };
+// What the loop does with each line: nothing more, or the date and file name fields by
+// get_field, as the door's file scan takes them.
+enum class LineWork { none, get_field };
 
 // The scan's loop: end-of-file test, one line into 80 characters, and the line's work.
 template <LineWork kWork>
@@ -113,10 +111,6 @@ void BM_Driver(benchmark::State& state) {
         support::Str255 date = support::get_field(3, line.view(), ",");
         support::Str255 file = support::get_field(5, line.view(), ",");
         checksum += date.size() + file.size();
-      } else if constexpr (kWork == LineWork::split_fields) {
-        std::array<std::string_view, 5> fields;
-        const std::size_t count = support::split_fields(line.view(), ',', fields);
-        checksum += count + fields[2].size() + fields[4].size();
       } else {
         checksum += line.size();
       }
@@ -134,14 +128,10 @@ void BM_FastReadLine(benchmark::State& state) {
 void BM_FastReadLineGetField(benchmark::State& state) {
   BM_Driver<LineWork::get_field>(state);
 }
-void BM_FastReadLineSplitFields(benchmark::State& state) {
-  BM_Driver<LineWork::split_fields>(state);
-}
 
 BENCHMARK(BM_ReadMemchrLineCount)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FastReadLine)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FastReadLineGetField)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FastReadLineSplitFields)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Keeps each benchmark's speed so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -2,7 +2,6 @@
 #include "console/output.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "comm/carrier.h"
 #include "comm/local_console.h"
@@ -150,14 +149,6 @@ bool gather_plainly(session::Session& s, std::string_view text) {
   return true;
 }
 
-// The text lies within the console's own state, which the output steps change.
-bool within_console_state(const session::Session& s, std::string_view text) {
-  const std::less<const void*> before;
-  const void* const from = &s.console;
-  const void* const to = &s.console + 1;
-  return !before(text.data(), from) && before(text.data(), to);
-}
-
 }  // namespace
 
 void begin_gathering(session::Session& s) {
@@ -216,13 +207,11 @@ namespace {
 
 void emit_text(session::Session& s, std::string_view text_in) {
   text_in = text_in.substr(0, std::min(text_in.size(), kMaxText));
-  // A scan's progress texts: gathered as they are, with nothing aborted and no key to look at,
-  // so that nothing the steps below change can be under the text.
+  // A scan's progress texts: gathered as they are, with nothing aborted and no key to look at.
+  // Appending in place is safe even for a view into the console's own texts, whose characters
+  // all lie before the place they go.
   const bool looked = s.console.line_count <= 8000 && local_look_holds(s);
-  if (looked && !text_in.empty() && !within_console_state(s, text_in) &&
-      gather_plainly(s, text_in)) {
-    return;
-  }
+  if (looked && !text_in.empty() && gather_plainly(s, text_in)) return;
   emit_in_full(s, text_in, looked);
 }
 

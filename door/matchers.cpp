@@ -5,10 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "console/macros.h"
 #include "door/log_line.h"
 #include "door/wildcard.h"
@@ -67,40 +63,6 @@ std::string_view blank_trimmed(std::string_view text) {
   std::size_t start = 0;
   while (start != end && text[start] == ' ') ++start;
   return text.substr(start, end - start);
-}
-
-#if defined(__SSE2__)
-// Whether text holds needle (of two characters or more, and text at least 15 longer): the places
-// where needle's first and last characters both fit are found sixteen at a time, and only those
-// are compared in full. A block that would reach past the end ends at the last place instead.
-bool holds_text_blocks(std::string_view needle, std::string_view text) {
-  const std::size_t n = needle.size();
-  const std::size_t places = text.size() - n + 1;
-  const __m128i first = _mm_set1_epi8(needle.front());
-  const __m128i last = _mm_set1_epi8(needle.back());
-  for (std::size_t at = 0; at < places; at += 16) {
-    const char* const from = text.data() + std::min(at, places - 16);
-    const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 1));
-    auto fits = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
-    for (; fits != 0; fits &= fits - 1) {
-      const char* const place = from + std::countr_zero(fits);
-      if (std::memcmp(place + 1, needle.data() + 1, n - 2) == 0) return true;
-    }
-  }
-  return false;
-}
-#endif
-
-// support::find_text(needle, text) > 0: a scan looks for the text in every line.
-bool holds_text(std::string_view needle, std::string_view text) {
-#if defined(__SSE2__)
-  if (needle.size() >= 2 && text.size() >= needle.size() + 15) {
-    return holds_text_blocks(needle, text);
-  }
-#endif
-  return support::find_text(needle, text) > 0;
 }
 
 // date_value of date (read through the log's picture), read again only when the text or the
@@ -188,7 +150,7 @@ bool match_user_line(session::Session& s, std::string_view line) {
 bool match_text_line(session::Session& s, std::string_view line) {
   end_when_over(s);
   take_date(s, support::field_view(kLogDate, line, kLogDelimiters));
-  return counted(s, holds_text(s.door.zippy_text, line) && dated_after_cutoff(s));
+  return counted(s, support::find_text(s.door.zippy_text, line) > 0 && dated_after_cutoff(s));
 }
 
 void capture_hit(session::Session& s, std::string_view line) {

@@ -192,43 +192,6 @@ HeadField head_field(int n, std::string_view text, std::string_view delimiters) 
   return {at, static_cast<std::size_t>(std::countr_zero(after))};
 }
 
-// split_fields of a line of log size when it is like a log line, or kNotLogLike: every field
-// but the last wanted ends in the first 48 places, and the last starts there and ends within the
-// 16 places from its start, at the end of the line or in the first 48 places. As for head_field,
-// the 16 are loaded only once the start is known, and nothing waits for the block that ends
-// where the line ends.
-constexpr std::size_t kNotLogLike = ~std::size_t{0};
-
-std::size_t split_log_like(std::string_view text, char delimiter, std::span<std::string_view> out) {
-  const std::size_t size = text.size();
-  if (size < kHead || out.empty()) return kNotLogLike;
-  const __m128i d = _mm_set1_epi8(delimiter);
-  const std::uint64_t head = head_bits(text.data(), d);
-  std::uint64_t starts = field_starts(head) & kHeadPlaces;
-  std::uint64_t ends = field_ends(head) & kHeadPlaces;
-  const std::size_t last = out.size() - 1;
-  for (std::size_t i = 0; i < last; ++i) {
-    if (ends == 0) return kNotLogLike;  // field i runs past the first 48 places, or there is none
-    const int start = std::countr_zero(starts);
-    out[i] = {text.data() + start, static_cast<std::size_t>(std::countr_zero(ends) - start)};
-    starts &= starts - 1;
-    ends &= ends - 1;
-  }
-  if (starts == 0) return kNotLogLike;
-  const auto start = static_cast<std::size_t>(std::countr_zero(starts));
-  // The 16 from the start, or the last 16 of the line; a bit past them marks where they end.
-  const std::size_t from = std::min(start, size - 16);
-  const std::uint64_t bits = block_bits(text.data() + from, d) | std::uint64_t{1} << 16;
-  std::size_t end = start + static_cast<std::size_t>(std::countr_zero(bits >> (start - from)));
-  if (end == from + 16 && end != size) {
-    // Longer than the 16: found if it ends in the first 48 places.
-    if (ends == 0) return kNotLogLike;
-    end = static_cast<std::size_t>(std::countr_zero(ends));
-  }
-  out[last] = {text.data() + start, end - start};
-  return out.size();
-}
-
 // The copy of a field its block holds: the block stored whole costs less than a copy of the
 // field's length.
 Str255 copy_of_block(const HeadField& field) {
@@ -270,10 +233,7 @@ std::string_view other_field(int n, std::string_view text, std::string_view deli
 
 std::size_t split_fields(std::string_view text, char delimiter, std::span<std::string_view> out) {
 #if defined(__SSE2__)
-  if (fits_mask(text)) {
-    const std::size_t found = split_log_like(text, delimiter, out);
-    return found != kNotLogLike ? found : masked_split(text, delimiter, out);
-  }
+  if (fits_mask(text)) return masked_split(text, delimiter, out);
 #endif
   return split_fields_walk(text, delimiter, out);
 }
@@ -295,10 +255,48 @@ Str255 get_field(int n, std::string_view text, std::string_view delimiters) {
   return copy_of_other_field(n, text, delimiters);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Where needle (of two characters or more, and text at least 15 longer) first stands in text:
+// the places where its first and last characters both fit are found sixteen at a time, and only
+// those are compared in full. A block that would reach past the end ends at the last place
+// instead; the places it shares with the block before were found not to fit already. A text
+// scan looks in every line of the log.
+std::size_t find_by_blocks(std::string_view needle, std::string_view text) {
+  const std::size_t n = needle.size();
+  const std::size_t places = text.size() - n + 1;
+  const __m128i first = _mm_set1_epi8(needle.front());
+  const __m128i last = _mm_set1_epi8(needle.back());
+  for (std::size_t at = 0; at < places; at += 16) {
+    const char* const from = text.data() + std::min(at, places - 16);
+    const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 1));
+    auto fits = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+    for (; fits != 0; fits &= fits - 1) {
+      const char* const place = from + std::countr_zero(fits);
+      if (std::memcmp(place + 1, needle.data() + 1, n - 2) == 0) {
+        return static_cast<std::size_t>(place - text.data());
+      }
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+#endif
+
 int find_text(std::string_view needle, std::string_view text) {
   if (text.empty()) return 0;
   if (needle.empty()) return 1;
+#if defined(__SSE2__)
+  const std::size_t at = needle.size() >= 2 && text.size() >= needle.size() + 15
+                             ? find_by_blocks(needle, text)
+                             : text.find(needle);
+#else
   const std::size_t at = text.find(needle);
+#endif
   return at == std::string_view::npos ? 0 : static_cast<int>(at + 1);
 }
 

@@ -105,7 +105,7 @@ TEST(GetField, OneDelimiterCopiesAndSplitsWhatTheGeneralWalkFindsInLinesOfLogSiz
       ASSERT_EQ(get_field(n, exact.view(), ",").view(), expected) << n << " of [" << text << "]";
       ASSERT_EQ(field_view(n, exact.view(), ","), expected) << n << " of [" << text << "]";
     }
-    // Split into each number of fields: the last one wanted is found apart from the others.
+    // Split into each number of fields.
     for (std::size_t wanted = 1; wanted <= 9; ++wanted) {
       std::array<std::string_view, 9> fields;
       const std::size_t count = split_fields(exact.view(), ',', std::span(fields).first(wanted));

@@ -14,22 +14,6 @@ void Cpu::run_interrupt(std::uint8_t vector) {
   interrupts_enabled_ = was_enabled;
 }
 
-std::uint8_t Cpu::in_other(std::uint16_t port) {
-  if (port == Pic::kCommandPort || port == Pic::kMaskPort) return machine_.pic.read(port);
-  if (Uart* uart = machine_.serial.uart_at(port)) {
-    return uart->read(static_cast<std::uint8_t>(port - uart->base()));
-  }
-  return 0xFF;
-}
-
-void Cpu::out_other(std::uint16_t port, std::uint8_t value) {
-  if (port == Pic::kCommandPort || port == Pic::kMaskPort) {
-    machine_.pic.write(port, value);
-  } else if (Uart* uart = machine_.serial.uart_at(port)) {
-    uart->write(static_cast<std::uint8_t>(port - uart->base()), value);
-  }
-}
-
 std::uint8_t Pic::read(std::uint16_t port) const {
   return port == kMaskPort ? mask_ : requests_;
 }

@@ -33,9 +33,6 @@ class Cpu {
   void run_interrupt(std::uint8_t vector);
 
  private:
-  std::uint8_t in_other(std::uint16_t port);
-  void out_other(std::uint16_t port, std::uint8_t value);
-
   Machine& machine_;
   bool interrupts_enabled_ = true;
 };

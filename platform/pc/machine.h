@@ -96,22 +96,22 @@ inline void Cpu::sti() {
   if (machine_.pic.deliverable()) machine_.service_interrupts();
 }
 
-// The UART a driver talks to byte after byte is looked at first; the controller and the other
-// ports are in_other and out_other.
 inline std::uint8_t Cpu::in(std::uint16_t port) {
-  std::uint8_t offset = 0;
-  Uart* const uart = machine_.serial.first_at(port, offset);
-  const std::uint8_t value = uart != nullptr ? uart->read(offset) : in_other(port);
+  std::uint8_t value = 0xFF;
+  if (port == Pic::kCommandPort || port == Pic::kMaskPort) {
+    value = machine_.pic.read(port);
+  } else if (Uart* uart = machine_.serial.uart_at(port)) {
+    value = uart->read(static_cast<std::uint8_t>(port - uart->base()));
+  }
   machine_.service_interrupts();
   return value;
 }
 
 inline void Cpu::out(std::uint16_t port, std::uint8_t value) {
-  std::uint8_t offset = 0;
-  if (Uart* const uart = machine_.serial.first_at(port, offset)) {
-    uart->write(offset, value);
-  } else {
-    out_other(port, value);
+  if (port == Pic::kCommandPort || port == Pic::kMaskPort) {
+    machine_.pic.write(port, value);
+  } else if (Uart* uart = machine_.serial.uart_at(port)) {
+    uart->write(static_cast<std::uint8_t>(port - uart->base()), value);
   }
   machine_.service_interrupts();
 }

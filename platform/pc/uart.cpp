@@ -192,7 +192,6 @@ void Serial::wire(int com_index, host::LineDevice& line, std::uint16_t base, std
   // which answers the controller first.
   const bool covers_controller = first_base_ <= 0x21 && first_base_ + 8 > 0x20;
   first_ = first_base_ != 0 && !covers_controller ? wired_[0] : nullptr;
-  first_span_ = first_ != nullptr ? 8 : 0;
 }
 
 std::uint16_t Serial::usual_base(int com_index) {

@@ -300,8 +300,8 @@ class Serial {
   // The UART of a COM port (index 0-7), or the one whose registers cover port; null when none.
   [[nodiscard]] Uart* com(int com_index);
   [[nodiscard]] Uart* uart_at(std::uint16_t port) {
-    std::uint8_t offset = 0;
-    if (Uart* u = first_at(port, offset)) return u;
+    // The first wired UART is the one a driver talks to byte after byte.
+    if (first_ != nullptr && static_cast<std::uint16_t>(port - first_base_) < 8) return first_;
     for (Uart* u : wired()) {
       if (u->base() != 0 && port >= u->base() && port < u->base() + 8) return u;
     }
@@ -310,13 +310,6 @@ class Serial {
   // The first wired UART when it sits at base; null otherwise.
   [[nodiscard]] Uart* first_with_base(std::uint16_t base) const {
     return base == first_base_ ? first_ : nullptr;
-  }
-  // The first wired UART when its registers cover port (the one a driver talks to byte after
-  // byte), with the register's offset; null otherwise.
-  [[nodiscard]] Uart* first_at(std::uint16_t port, std::uint8_t& offset) const {
-    const auto at = static_cast<std::uint16_t>(port - first_base_);
-    offset = static_cast<std::uint8_t>(at);
-    return at < first_span_ ? first_ : nullptr;
   }
 
   // INT 14h: AH = function, AL = byte for function 01h, DX = port number 0-7 (COM1 = 0).
@@ -354,7 +347,6 @@ class Serial {
   int wired_count_ = 0;
   Uart* first_ = nullptr;         // wired_[0] when it sits at an address (not 0)
   std::uint16_t first_base_ = 0;  // and that address
-  std::uint16_t first_span_ = 0;  // 8 with such a UART, 0 without
 };
 
 }  // namespace pc
