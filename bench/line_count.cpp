@@ -25,11 +25,11 @@
 #include "platform/pc/machine.h"
 #include "session/session.h"
 #include "support/fields.h"
-#include "support/text_file.h"
+#include "session/text_file.h"
 
 namespace {
 
-constexpr std::size_t kBuffer = support::TextFile::kLogBuffer;  // the driver's reads
+constexpr std::size_t kBuffer = session::TextFile::kLogBuffer;  // the driver's reads
 
 using bench::HostSession;
 
@@ -56,14 +56,14 @@ long long memchr_count(const std::string& path) {
 template <bool kFields>
 long long driver_count(HostSession& host, const std::string& dos_name, std::size_t& checksum) {
   session::Session& s = *host.s;
-  support::TextFile f;
-  support::assign_text_file(s, f, dos_name);
-  support::set_text_buffer(f, support::TextFile::kLogBuffer);
-  if (support::open_text_read(s, f) != 0) return -1;
+  session::TextFile f;
+  session::assign_text_file(s, f, dos_name);
+  session::set_text_buffer(f, session::TextFile::kLogBuffer);
+  if (session::open_text_read(s, f) != 0) return -1;
   long long lines = 0;
   support::PStr<80> line;
-  while (!support::text_eof(s, f)) {
-    support::fast_read_line(s, f, 81, line);
+  while (!session::text_eof(s, f)) {
+    session::fast_read_line(s, f, 81, line);
     ++lines;
     if constexpr (kFields) {
       const support::Str255 date = support::get_field(3, line.view(), ",");
@@ -73,7 +73,7 @@ long long driver_count(HostSession& host, const std::string& dos_name, std::size
       checksum += line.size();
     }
   }
-  support::text_close(s, f);
+  session::text_close(s, f);
   return lines;
 }
 

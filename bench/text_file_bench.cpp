@@ -21,12 +21,12 @@
 #include "session/file_access.h"
 #include "session/session.h"
 #include "support/fields.h"
-#include "support/text_file.h"
+#include "session/text_file.h"
 
 namespace {
 
 constexpr const char* kLogDos = "L:\\TRANSFER.LOG";
-constexpr std::size_t kBaselineBuffer = support::TextFile::kLogBuffer;  // same reads as the driver
+constexpr std::size_t kBaselineBuffer = session::TextFile::kLogBuffer;  // same reads as the driver
 
 std::string log_path() {
   std::string path = TALLYSCOPE_BENCH_DATA;
@@ -95,17 +95,17 @@ void BM_Driver(benchmark::State& state) {
   std::int64_t lines = 0;
   std::size_t checksum = 0;
   for (auto _ : state) {
-    support::TextFile f;
-    support::assign_text_file(s, f, kLogDos);
-    support::set_text_buffer(f, support::TextFile::kLogBuffer);
-    if (support::open_text_read(s, f) != 0) {
+    session::TextFile f;
+    session::assign_text_file(s, f, kLogDos);
+    session::set_text_buffer(f, session::TextFile::kLogBuffer);
+    if (session::open_text_read(s, f) != 0) {
       state.SkipWithError("the driver cannot open the log");
       return;
     }
     lines = 0;
     support::PStr<80> line;
-    while (!support::text_eof(s, f)) {
-      support::fast_read_line(s, f, 81, line);
+    while (!session::text_eof(s, f)) {
+      session::fast_read_line(s, f, 81, line);
       ++lines;
       if constexpr (kWork == LineWork::get_field) {
         support::Str255 date = support::get_field(3, line.view(), ",");
@@ -115,7 +115,7 @@ void BM_Driver(benchmark::State& state) {
         checksum += line.size();
       }
     }
-    support::text_close(s, f);
+    session::text_close(s, f);
     benchmark::DoNotOptimize(checksum);
   }
   state.counters["lines"] = static_cast<double>(lines);

@@ -9,7 +9,7 @@
 #include "support/heap_text.h"
 #include "support/number_text.h"
 #include "support/numbers.h"
-#include "support/text_file.h"
+#include "session/text_file.h"
 #include "support/trim.h"
 
 namespace door {
@@ -52,39 +52,39 @@ support::Str255 record_estimate_text(double estimate) {
 
 void load_door_config(session::Session& s) {
   {
-    support::TextFile log;
-    support::assign_text_file(s, log, support::heap_view(s.config.transfer_log_path));
-    if (support::open_text_read(s, log) != 0) {
+    session::TextFile log;
+    session::assign_text_file(s, log, support::heap_view(s.config.transfer_log_path));
+    if (session::open_text_read(s, log) != 0) {
       console::disp(s, "@BEEP@$RED$Unable to open ");
       console::disp_literal(s, support::heap_view(s.config.transfer_log_path));
       session::door_exit(s);
     }
-    s.door.record_estimate = static_cast<double>(support::open_file_size(s, log)) / kBytesPerRecord;
-    support::text_close(s, log);
+    s.door.record_estimate = static_cast<double>(session::open_file_size(s, log)) / kBytesPerRecord;
+    session::text_close(s, log);
   }
 
   // The board may run the door without a configuration file; its settings are then empty.
   if (s.state.config_path == kNoConfigFile) return;
 
-  support::TextFile config;
-  support::assign_text_file(s, config, s.state.config_path);
+  session::TextFile config;
+  session::assign_text_file(s, config, s.state.config_path);
   // Not tested by the door itself: a file that cannot be opened or read ends the program
   // through the run-time error reporter.
-  const int opened = support::open_text_read(s, config);
+  const int opened = session::open_text_read(s, config);
   if (opened != 0) door_file_failure(s, opened, s.state.config_path);
-  if (support::text_eof(s, config)) {
-    support::text_close(s, config);
+  if (session::text_eof(s, config)) {
+    session::text_close(s, config);
     return;
   }
   if (s.state.session_over) session::door_exit(s);
 
   support::PStr<kConfigLineMax> line;
   for (int number = 1; number <= kLastDoorLine; ++number) {
-    support::read_line(s, config, line);
+    session::read_line(s, config, line);
     if (number < kFirstDoorLine) continue;
     apply_config_line(s.door_config, number, support::trim_spaces(line));
   }
-  support::text_close(s, config);
+  session::text_close(s, config);
 }
 
 }  // namespace door

@@ -9,7 +9,7 @@
 #include "session/failure.h"
 #include "session/file_access.h"
 #include "session/session.h"
-#include "support/text_file.h"
+#include "session/text_file.h"
 
 namespace door {
 
@@ -25,20 +25,20 @@ void door_write_failure(session::Session& s, std::string_view name) {
 }
 
 void open_hit_list(session::Session& s) {
-  support::TextFile& f = s.door.hit_list;
+  session::TextFile& f = s.door.hit_list;
   s.door.hit_list_open = false;
-  support::assign_text_file(s, f, kHitListName);
-  const int created = support::open_text_write(s, f);
+  session::assign_text_file(s, f, kHitListName);
+  const int created = session::open_text_write(s, f);
   if (created != 0) door_file_failure(s, created, kHitListName);
-  support::text_close(s, f);
-  support::set_text_buffer(f, kHitListBuffer);
-  s.door.hit_list_open = support::open_text_append(s, f) == 0;
+  session::text_close(s, f);
+  session::set_text_buffer(f, kHitListBuffer);
+  s.door.hit_list_open = session::open_text_append(s, f) == 0;
 }
 
 void write_hit_line(session::Session& s) {
   if (s.door.hit_list_open) {
-    support::text_write_line(s, s.door.hit_list, hit_list_line(s.hit));
-    support::text_flush(s, s.door.hit_list);
+    session::text_write_line(s, s.door.hit_list, hit_list_line(s.hit));
+    session::text_flush(s, s.door.hit_list);
     if (s.door.hit_list.write_failed) door_write_failure(s, kHitListName);
   }
   s.door.results_written = true;
@@ -58,7 +58,7 @@ void save_last_hit(session::Session& s) {
 }
 
 void close_hit_list(session::Session& s) {
-  if (s.door.hit_list.mode != support::TextMode::closed) support::text_close(s, s.door.hit_list);
+  if (s.door.hit_list.mode != session::TextMode::closed) session::text_close(s, s.door.hit_list);
   s.door.hit_list_open = false;
 }
 

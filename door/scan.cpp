@@ -12,7 +12,7 @@
 #include "support/heap_text.h"
 #include "support/number_text.h"
 #include "support/system.h"
-#include "support/text_file.h"
+#include "session/text_file.h"
 
 namespace door {
 namespace {
@@ -92,12 +92,12 @@ bool run_matcher(session::Session& s, std::string_view line) {
 
 // Passes over the head of the log, skip_lines + 1 lines or up to its end, showing the count on
 // the local screen only.
-void pass_over_head(session::Session& s, support::TextFile& log) {
+void pass_over_head(session::Session& s, session::TextFile& log) {
   support::Str255 discard;
   const std::int64_t last = s.door_config.skip_lines;
   for (std::int64_t counter = 0; counter <= last; ++counter) {
-    if (support::text_eof(s, log)) break;
-    support::read_line(s, log, discard);
+    if (session::text_eof(s, log)) break;
+    session::read_line(s, log, discard);
     support::local_write_at(s, 1, 1, support::long_text(counter), 15, 0);
   }
 }
@@ -105,10 +105,10 @@ void pass_over_head(session::Session& s, support::TextFile& log) {
 }  // namespace
 
 void scan_transfer_log(session::Session& s) {
-  support::TextFile log;
-  support::assign_text_file(s, log, support::heap_view(s.config.transfer_log_path));
-  support::set_text_buffer(log, kLogBuffer);
-  if (support::open_text_read(s, log) != 0) {
+  session::TextFile log;
+  session::assign_text_file(s, log, support::heap_view(s.config.transfer_log_path));
+  session::set_text_buffer(log, kLogBuffer);
+  if (session::open_text_read(s, log) != 0) {
     console::disp(s, "@BEEP@$RED$Unable to open ");
     console::disp_literal(s, support::heap_view(s.config.transfer_log_path));
     session::door_exit(s);
@@ -127,9 +127,9 @@ void scan_transfer_log(session::Session& s) {
   support::PStr<kLineRoom - 1> line;
   const TargetLookedAt target(s);
   for (;;) {
-    if (console::key_ready(s) || support::text_eof(s, log) || s.state.session_over) {
+    if (console::key_ready(s) || session::text_eof(s, log) || s.state.session_over) {
       console::end_gathering(s);
-      support::text_close(s, log);
+      session::text_close(s, log);
       save_last_hit(s);
       return;
     }
@@ -141,11 +141,11 @@ void scan_transfer_log(session::Session& s) {
     if (console::key_ready(s)) {
       if (console::get_key(s) == kEscape) {
         console::end_gathering(s);
-        support::text_close(s, log);
+        session::text_close(s, log);
         return;
       }
     }
-    support::fast_read_line(s, log, kLineRoom, line);
+    session::fast_read_line(s, log, kLineRoom, line);
     if (run_matcher(s, line)) {
       {
         const GatheredProgress gathered(s);

@@ -9,7 +9,7 @@
 
 #include "support/pstr.h"
 #include "support/state.h"
-#include "support/text_file.h"
+#include "session/text_file.h"
 
 namespace door {
 
@@ -55,7 +55,7 @@ struct DoorState {
   std::int16_t stuff_handle = -1;
   // The hit list $$TEMP$$.010, open for appending from the start of a scan until the result
   // screens are done with it; hit_list_open tells whether that open succeeded.
-  support::TextFile hit_list;
+  session::TextFile hit_list;
   bool hit_list_open = false;
 
   // The cut-off date, which the file and text scans compare the date of every line that matches

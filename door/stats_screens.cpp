@@ -15,7 +15,7 @@
 #include "support/mbf.h"
 #include "support/number_text.h"
 #include "support/pad.h"
-#include "support/text_file.h"
+#include "session/text_file.h"
 
 namespace door {
 namespace {
@@ -37,17 +37,17 @@ void stat_line(session::Session& s, std::string_view label, std::string_view val
 // code or a terminal control.
 void show_hit_list(session::Session& s) {
   if (console::check_more(s)) return;
-  support::TextFile list;
-  support::assign_text_file(s, list, kHitListName);
-  if (support::open_text_read(s, list) != 0) return;
+  session::TextFile list;
+  session::assign_text_file(s, list, kHitListName);
+  if (session::open_text_read(s, list) != 0) return;
   console::reset_colour(s);
   support::Str255 line;
   for (;;) {
     // As in a displayed file, no colour is carried along: a More prompt inside the list puts
     // none back.
     s.console.current_colour.clear();
-    if (support::text_eof(s, list)) break;
-    support::read_line(s, list, line);
+    if (session::text_eof(s, list)) break;
+    session::read_line(s, list, line);
     if (console::check_more(s)) {
       console::newline(s);  // the stopped line still ends, as in a displayed file
       break;
@@ -56,7 +56,7 @@ void show_hit_list(session::Session& s) {
     console::newline(s);
   }
   s.console.current_colour.clear();
-  support::text_close(s, list);
+  session::text_close(s, list);
   comm::show_status_line(s);
   if (s.console.line_count >= console::kInterruptedLineCount) s.console.line_count = 1;
 }

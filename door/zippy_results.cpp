@@ -12,7 +12,7 @@
 #include "support/fields.h"
 #include "support/number_text.h"
 #include "support/system.h"
-#include "support/text_file.h"
+#include "session/text_file.h"
 
 namespace door {
 namespace {
@@ -52,26 +52,26 @@ support::Str255 zippy_highlight(std::string_view line, std::string_view text) {
 
 void show_zippy_results(session::Session& s) {
   if (s.door.hit_count > 0) close_hit_list(s);
-  support::TextFile list;
-  support::assign_text_file(s, list, kHitListName);
-  support::set_text_buffer(list, kHitListBuffer);
-  const int opened = support::open_text_read(s, list);
+  session::TextFile list;
+  session::assign_text_file(s, list, kHitListName);
+  session::set_text_buffer(list, kHitListBuffer);
+  const int opened = session::open_text_read(s, list);
   if (opened != 0) door_file_failure(s, opened, kHitListName);
 
   page_head(s);
   support::PStr<kResultLineMax> line;
   for (;;) {
-    if (support::text_eof(s, list)) {
-      support::text_close(s, list);
+    if (session::text_eof(s, list)) {
+      session::text_close(s, list);
       return;
     }
     if (s.state.session_over) session::door_exit(s);
-    support::read_line(s, list, line);
+    session::read_line(s, list, line);
     console::displn(s, "$GREEN$" + zippy_highlight(line, s.door.zippy_text).str());
     if (s.user.page_length() > s.console.line_count) continue;
     support::flush_local_keys(s);
     if (!ask_yes_no(s, "Display more records @FIRST@?")) {
-      support::text_close(s, list);
+      session::text_close(s, list);
       return;
     }
     page_head(s);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_rig.h"
-#include "support/text_file.h"
+#include "session/text_file.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ struct Model {
   std::string_view data;
   std::size_t pos = 0;
 
-  bool eof() const { return pos >= data.size() || data[pos] == support::kCtrlZ; }
+  bool eof() const { return pos >= data.size() || data[pos] == session::kCtrlZ; }
 
   std::string fast_read_line(std::size_t room) {
     const std::size_t limit = room == 0 ? 0 : room - 1;
@@ -31,7 +31,7 @@ struct Model {
       const char c = data[pos++];
       if (c == kLf) return out;
       if (c == kCr) continue;
-      if (c == support::kCtrlZ) return ctrl_z_ended(out, limit);
+      if (c == session::kCtrlZ) return ctrl_z_ended(out, limit);
       if (out.size() == limit) return out;  // the character that finds the text full is lost
       out += c;
     }
@@ -42,7 +42,7 @@ struct Model {
     std::string out;
     while (pos < data.size()) {
       const char c = data[pos];
-      if (c == support::kCtrlZ) return out;
+      if (c == session::kCtrlZ) return out;
       ++pos;
       if (c == kLf) return out;
       if (c == kCr) {
@@ -55,7 +55,7 @@ struct Model {
   }
 
   static std::string ctrl_z_ended(std::string out, std::size_t limit) {
-    if (out.empty() && limit != 0) out += support::kCtrlZ;
+    if (out.empty() && limit != 0) out += session::kCtrlZ;
     return out;
   }
 };
@@ -72,25 +72,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::Rig t;
   t.host.write_file("T.TXT", file);
-  support::TextFile f;
-  support::assign_text_file(*t, f, "T.TXT");
+  session::TextFile f;
+  session::assign_text_file(*t, f, "T.TXT");
   const std::size_t scale = setup >> 4;
   std::vector<char> external;
   switch (setup & 3) {
     case 0:
       break;  // the file's own 128 bytes
     case 1:
-      if (!support::set_text_buffer(f, 1 + scale * 7)) std::abort();
+      if (!session::set_text_buffer(f, 1 + scale * 7)) std::abort();
       break;
     case 2:
-      if (!support::set_text_buffer(f, support::TextFile::kLogBuffer)) std::abort();
+      if (!session::set_text_buffer(f, session::TextFile::kLogBuffer)) std::abort();
       break;
     default:
       external.resize(129 + scale * 61);
-      if (!support::set_text_buffer(f, external)) std::abort();
+      if (!session::set_text_buffer(f, external)) std::abort();
       break;
   }
-  if (support::open_text_read(*t, f) != 0) std::abort();
+  if (session::open_text_read(*t, f) != 0) std::abort();
 
   Model m{file};
   const int reader = (setup >> 2) & 3;
@@ -99,21 +99,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int idle_reads = 0;
   for (std::size_t i = 0; i < file.size() + 3 && idle_reads < 3; ++i) {
     const std::size_t before = m.pos;
-    if (support::text_eof(*t, f) != m.eof()) std::abort();
+    if (session::text_eof(*t, f) != m.eof()) std::abort();
     const bool fast = reader == 0 || (reader == 2 && i % 2 == 0) || (reader == 3 && i % 3 != 0);
     // Exactly the room a read may fill, so a write past it is caught.
     if (fast) {
       const std::size_t limit = room == 0 ? 0 : room - 1;
       auto out = std::make_unique<char[]>(limit);
-      const std::size_t n = support::fast_read_line(*t, f, room, out.get());
+      const std::size_t n = session::fast_read_line(*t, f, room, out.get());
       if (n > limit || std::string_view(out.get(), n) != m.fast_read_line(room)) std::abort();
     } else {
       auto out = std::make_unique<char[]>(room);
-      const std::size_t n = support::read_line(*t, f, room, out.get());
+      const std::size_t n = session::read_line(*t, f, room, out.get());
       if (n > room || std::string_view(out.get(), n) != m.read_line(room)) std::abort();
     }
     idle_reads = m.pos == before ? idle_reads + 1 : 0;
   }
-  support::text_close(*t, f);
+  session::text_close(*t, f);
   return 0;
 }

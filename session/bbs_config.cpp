@@ -8,7 +8,7 @@
 #include "support/heap_text.h"
 #include "support/number_text.h"
 #include "support/paths.h"
-#include "support/text_file.h"
+#include "session/text_file.h"
 #include "support/trim.h"
 
 namespace session {
@@ -32,9 +32,9 @@ bool dat_open(Session& s, std::string_view path) {
     dat_close(s);
   }
   d.path = path;
-  support::assign_text_file(s, d.file, d.path.view());
-  support::set_text_buffer(d.file, DatFileState::kBufferSize);
-  if (support::open_text_read(s, d.file) != 0) return false;
+  session::assign_text_file(s, d.file, d.path.view());
+  session::set_text_buffer(d.file, DatFileState::kBufferSize);
+  if (session::open_text_read(s, d.file) != 0) return false;
   d.open = true;
   d.line_number = 1;
   return true;
@@ -42,14 +42,14 @@ bool dat_open(Session& s, std::string_view path) {
 
 bool dat_eof(Session& s) {
   DatFileState& d = s.state.dat;
-  return !d.open || support::text_eof(s, d.file);
+  return !d.open || session::text_eof(s, d.file);
 }
 
 support::PStr<255> dat_line(Session& s, std::size_t max) {
   DatFileState& d = s.state.dat;
   if (dat_eof(s)) return kEndMarker;
   support::PStr<255> line;
-  support::fast_read_line(s, d.file, 256, line);
+  session::fast_read_line(s, d.file, 256, line);
   ++d.line_number;
   if (max == 0) max = 1;
   line.truncate(max - 1);
@@ -127,7 +127,7 @@ void dat_skip(Session& s, int n) {
 
 void dat_close(Session& s) {
   DatFileState& d = s.state.dat;
-  if (d.open) support::text_close(s, d.file);
+  if (d.open) session::text_close(s, d.file);
   d.open = false;
 }
 

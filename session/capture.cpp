@@ -6,14 +6,14 @@
 #include "session/failure.h"
 #include "session/session.h"
 #include "session/startup.h"
-#include "support/text_file.h"
+#include "session/text_file.h"
 
 namespace session {
 
 void open_capture(Session& s) {
-  support::TextFile& f = s.state.capture;
-  support::assign_text_file(s, f, s.state.capture_path.view());
-  bool opened = support::open_text_append(s, f) == 0;
+  session::TextFile& f = s.state.capture;
+  session::assign_text_file(s, f, s.state.capture_path.view());
+  bool opened = session::open_text_append(s, f) == 0;
   s.state.capture_active = opened;
   s.state.debug_requested = opened;
   if (opened) s.state.diagnostic_sink = DiagnosticSink::capture_file;
@@ -24,7 +24,7 @@ void close_capture(Session& s) {
     // Cleared first: a failure while the last bytes go out must not come back here.
     s.state.capture_active = false;
     s.state.diagnostic_sink = DiagnosticSink::local_screen;
-    support::text_close(s, s.state.capture);
+    session::text_close(s, s.state.capture);
   }
   s.state.capture_active = false;
   s.state.debug_requested = false;
@@ -32,12 +32,12 @@ void close_capture(Session& s) {
 
 void capture_write(Session& s, std::string_view text) {
   if (!s.state.capture_active || text.empty()) return;
-  support::TextFile& f = s.state.capture;
+  session::TextFile& f = s.state.capture;
   // A DOS error on this very write is reported on the local screen, not back into the file.
   s.state.capture_writing = true;
-  support::text_write(s, f, text);
+  session::text_write(s, f, text);
   // Each text goes to the disk at once, so the capture is complete up to a crash.
-  support::text_flush(s, f);
+  session::text_flush(s, f);
   s.state.capture_writing = false;
   if (!f.write_failed) return;
   close_capture(s);

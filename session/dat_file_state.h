@@ -2,7 +2,7 @@
 #pragma once
 
 #include "support/pstr.h"
-#include "support/text_file.h"
+#include "session/text_file.h"
 
 namespace session {
 
@@ -13,7 +13,7 @@ struct DatFileState {
   support::PStr<50> path;
   int line_number = 0;         // the next line to be read, counted from 1
   support::PStr<255> scratch;  // the last line passed over by dat_skip
-  support::TextFile file;      // read with its own 8704-byte buffer
+  session::TextFile file;      // read with its own 8704-byte buffer
 };
 
 }  // namespace session

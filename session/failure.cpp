@@ -21,7 +21,7 @@
 #include "support/heap_text.h"
 #include "support/number_text.h"
 #include "support/pad.h"
-#include "support/text_file.h"
+#include "session/text_file.h"
 
 namespace session {
 
@@ -57,20 +57,20 @@ bool take_append_turn(Session& s, int handle) {
 void append_lines(Session& s, std::string_view path, std::string_view first,
                   std::string_view second, bool has_second) {
   if (path.empty()) return;
-  support::TextFile f;
-  support::assign_text_file(s, f, path);
-  if (support::open_text_append(s, f) != 0) return;
+  session::TextFile f;
+  session::assign_text_file(s, f, path);
+  if (session::open_text_append(s, f) != 0) return;
   const bool turn = take_append_turn(s, f.handle);
   if (turn) handle_seek_text_end(s, f.handle);  // the end as it is now that the turn is ours
   const std::int32_t start = handle_seek(s, f.handle, 0, kSeekCurrent) ? handle_position(s) : -1;
-  support::text_write_line(s, f, first);
-  if (has_second) support::text_write_line(s, f, second);
-  support::text_flush(s, f);
+  session::text_write_line(s, f, first);
+  if (has_second) session::text_write_line(s, f, second);
+  session::text_flush(s, f);
   if (f.write_failed && start >= 0 && handle_seek(s, f.handle, start, kSeekStart)) {
     handle_write(s, f.handle, "", 0);  // a write of no bytes ends the file there
   }
   if (turn) s.machine.dos.unlock(static_cast<std::uint16_t>(f.handle), kAppendTurnByte, 1);
-  support::text_close(s, f);
+  session::text_close(s, f);
 }
 
 }  // namespace

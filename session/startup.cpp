@@ -19,7 +19,7 @@
 #include "support/heap_text.h"
 #include "support/number_text.h"
 #include "support/paths.h"
-#include "support/text_file.h"
+#include "session/text_file.h"
 
 namespace session {
 
@@ -177,12 +177,12 @@ void select_comm_driver(Session& s) {
   s.state.use_bios_serial = true;
   if (s.state.config_path == "NONE") return;
 
-  support::TextFile f;
-  support::assign_text_file(s, f, s.state.config_path.view());
-  if (support::open_text_read(s, f) != 0) fatal_cant_open(s, 10000);
+  session::TextFile f;
+  session::assign_text_file(s, f, s.state.config_path.view());
+  if (session::open_text_read(s, f) != 0) fatal_cant_open(s, 10000);
   support::Str255 line;
-  support::read_line(s, f, line);
-  support::text_close(s, f);
+  session::read_line(s, f, line);
+  session::text_close(s, f);
   support::upper_ascii(line);
 
   if (!s.state.local_mode && !line.empty() && (line[0] == 'I' || line[0] == 'H')) {

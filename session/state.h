@@ -16,7 +16,7 @@
 #include "session/dat_file_state.h"
 #include "support/heap_text.h"
 #include "support/pstr.h"
-#include "support/text_file.h"
+#include "session/text_file.h"
 
 namespace session {
 
@@ -71,7 +71,7 @@ struct SessionState {
   // Debug capture file.
   bool debug_requested = false;  // PRODEBUG is exactly "ON"
   bool capture_active = false;
-  support::TextFile capture;     // open for append while capture_active
+  session::TextFile capture;     // open for append while capture_active
   bool capture_writing = false;  // a capture write is under way: diagnostics go to the screen
   DiagnosticSink diagnostic_sink = DiagnosticSink::local_screen;
 

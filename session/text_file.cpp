@@ -1,4 +1,4 @@
-#include "support/text_file.h"
+#include "session/text_file.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,7 +12,7 @@
 #include "session/file_access.h"
 #include "session/session.h"
 
-namespace support {
+namespace session {
 
 namespace {
 
@@ -26,7 +26,7 @@ void reset_buffer(TextFile& f) {
 }
 
 // One DOS read of a whole buffer. A failed read counts as no bytes.
-bool fill(session::Session& s, TextFile& f) {
+bool fill(Session& s, TextFile& f) {
   f.position = 0;
   f.end = 0;
   if (f.mode != TextMode::reading) return false;
@@ -37,7 +37,7 @@ bool fill(session::Session& s, TextFile& f) {
 }
 
 // Writes what the buffer holds; a short write is kept in write_failed for the caller.
-void empty(session::Session& s, TextFile& f) {
+void empty(Session& s, TextFile& f) {
   if (f.position != 0 && f.handle != -1) {
     int n = session::handle_write(s, f.handle, f.buffer(), f.position);
     if (n < 0 || static_cast<std::size_t>(n) != f.position) f.write_failed = true;
@@ -48,8 +48,8 @@ void empty(session::Session& s, TextFile& f) {
 
 // The DOS error code of an open that gave no handle. A name that is empty reaches no DOS call;
 // DOS itself would say the file does not exist.
-int open_error(const session::Session& s) {
-  return s.files.last_error != 0 ? s.files.last_error : session::kErrorFileNotFound;
+int open_error(const Session& s) {
+  return s.files.last_error != 0 ? s.files.last_error : kErrorFileNotFound;
 }
 
 void opened(TextFile& f, int handle, TextMode mode) {
@@ -145,7 +145,7 @@ std::size_t ctrl_z_ended(char* out, std::size_t len, std::size_t limit) {
 
 }  // namespace
 
-void assign_text_file(session::Session& s, TextFile& f, std::string_view name) {
+void assign_text_file(Session& s, TextFile& f, std::string_view name) {
   if (f.mode != TextMode::closed) text_close(s, f);
   std::size_t nul = name.find('\0');
   if (nul != std::string_view::npos) name = name.substr(0, nul);
@@ -175,7 +175,7 @@ bool set_text_buffer(TextFile& f, std::span<char> buffer) {
   return true;
 }
 
-int open_text_read(session::Session& s, TextFile& f) {
+int open_text_read(Session& s, TextFile& f) {
   if (f.mode != TextMode::closed) text_close(s, f);
   int h = session::handle_open(s, f.name.view(), session::kOpenRead);
   if (h == -1) return open_error(s);
@@ -183,7 +183,7 @@ int open_text_read(session::Session& s, TextFile& f) {
   return 0;
 }
 
-int open_text_write(session::Session& s, TextFile& f) {
+int open_text_write(Session& s, TextFile& f) {
   if (f.mode != TextMode::closed) text_close(s, f);
   int h = session::handle_create(s, f.name.view());
   if (h == -1) return open_error(s);
@@ -191,7 +191,7 @@ int open_text_write(session::Session& s, TextFile& f) {
   return 0;
 }
 
-int open_text_append(session::Session& s, TextFile& f) {
+int open_text_append(Session& s, TextFile& f) {
   if (f.mode != TextMode::closed) text_close(s, f);
   int h = -1;
   if (session::file_exists(s, f.name.view())) {
@@ -206,7 +206,7 @@ int open_text_append(session::Session& s, TextFile& f) {
   return 0;
 }
 
-void text_write(session::Session& s, TextFile& f, std::string_view text) {
+void text_write(Session& s, TextFile& f, std::string_view text) {
   if (f.mode != TextMode::writing) return;
   while (!text.empty()) {
     std::size_t n = std::min(text.size(), f.buffer_size - f.position);
@@ -217,16 +217,16 @@ void text_write(session::Session& s, TextFile& f, std::string_view text) {
   }
 }
 
-void text_write_line(session::Session& s, TextFile& f, std::string_view text) {
+void text_write_line(Session& s, TextFile& f, std::string_view text) {
   text_write(s, f, text);
   text_write(s, f, "\r\n");
 }
 
-void text_flush(session::Session& s, TextFile& f) {
+void text_flush(Session& s, TextFile& f) {
   if (f.mode == TextMode::writing) empty(s, f);
 }
 
-void text_close(session::Session& s, TextFile& f) {
+void text_close(Session& s, TextFile& f) {
   if (f.mode == TextMode::closed) return;
   if (f.mode == TextMode::writing) empty(s, f);
   session::handle_close(s, f.handle);
@@ -236,7 +236,7 @@ void text_close(session::Session& s, TextFile& f) {
   f.end = 0;
 }
 
-bool text_eof_after_fill(session::Session& s, TextFile& f) {
+bool text_eof_after_fill(Session& s, TextFile& f) {
   if (f.mode != TextMode::reading) return true;
   if (f.position >= f.end && !fill(s, f)) return true;
   return f.buffer()[f.position] == kCtrlZ;
@@ -245,7 +245,7 @@ bool text_eof_after_fill(session::Session& s, TextFile& f) {
 namespace {
 
 // fast_read_line for any line, buffer and room, a run of characters at a time.
-[[gnu::noinline]] std::size_t read_line_by_runs(session::Session& s, TextFile& f, std::size_t room,
+[[gnu::noinline]] std::size_t read_line_by_runs(Session& s, TextFile& f, std::size_t room,
                                                 char* out) {
   const std::size_t limit = room == 0 ? 0 : room - 1;
   std::size_t len = 0;
@@ -284,7 +284,7 @@ namespace {
 
 }  // namespace
 
-std::size_t fast_read_line(session::Session& s, TextFile& f, std::size_t room, char* out) {
+std::size_t fast_read_line(Session& s, TextFile& f, std::size_t room, char* out) {
 #if defined(__SSE2__)
   // The usual log line is taken in one step of four blocks, without the bookkeeping of runs: the
   // buffer holds 64 more characters, the text has room for them and the line ends within them by
@@ -311,7 +311,7 @@ std::size_t fast_read_line(session::Session& s, TextFile& f, std::size_t room, c
   return read_line_by_runs(s, f, room, out);
 }
 
-std::size_t read_line(session::Session& s, TextFile& f, std::size_t limit, char* out) {
+std::size_t read_line(Session& s, TextFile& f, std::size_t limit, char* out) {
   std::size_t len = 0;
   for (;;) {
     if (f.position >= f.end && !fill(s, f)) return len;
@@ -327,7 +327,7 @@ std::size_t read_line(session::Session& s, TextFile& f, std::size_t limit, char*
   }
 }
 
-std::int32_t open_file_size(session::Session& s, TextFile& f) {
+std::int32_t open_file_size(Session& s, TextFile& f) {
   if (f.mode == TextMode::closed || f.handle == -1) return -1;
   if (!session::handle_seek(s, f.handle, 0, session::kSeekCurrent)) return -1;
   std::int32_t here = session::handle_position(s);
@@ -337,4 +337,4 @@ std::int32_t open_file_size(session::Session& s, TextFile& f) {
   return size;
 }
 
-}  // namespace support
+}  // namespace session

@@ -1,4 +1,4 @@
-#include "support/text_file.h"
+#include "session/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "session/file_access.h"
 #include "session/session.h"
 
-namespace support {
+namespace session {
 namespace {
 
 const std::string kZ(1, kCtrlZ);
@@ -34,7 +34,7 @@ class TextFileTest : public ::testing::Test {
   host::FakeHost host;
   host::FaultyFiles faulty{host.files()};
   pc::Machine machine{with_faults(host, faulty)};
-  session::Session s{machine};
+  Session s{machine};
 
   // Opens name for reading with a buffer of buffer_size bytes (0: the file's own 128).
   void open_read(TextFile& f, std::string_view name, std::size_t buffer_size = 0) {
@@ -302,11 +302,11 @@ TEST_F(TextFileTest, OpenFailuresGiveTheDosErrorCode) {
   host.make_directory("SUB");
   TextFile f;
   assign_text_file(s, f, "C:\\MISSING.TXT");
-  EXPECT_EQ(open_text_read(s, f), session::kErrorFileNotFound);
+  EXPECT_EQ(open_text_read(s, f), kErrorFileNotFound);
   EXPECT_EQ(f.mode, TextMode::closed);
   assign_text_file(s, f, "C:\\NODIR\\MISSING.TXT");
-  EXPECT_EQ(open_text_read(s, f), session::kErrorPathNotFound);
-  EXPECT_EQ(open_text_write(s, f), session::kErrorPathNotFound);
+  EXPECT_EQ(open_text_read(s, f), kErrorPathNotFound);
+  EXPECT_EQ(open_text_write(s, f), kErrorPathNotFound);
   assign_text_file(s, f, "");
   EXPECT_NE(open_text_read(s, f), 0);
   // A closed file reads as exhausted, never as a crash.
@@ -425,4 +425,4 @@ TEST_F(TextFileTest, ShortWriteIsKeptForTheCaller) {
 }
 
 }  // namespace
-}  // namespace support
+}  // namespace session
