@@ -9,6 +9,7 @@
 #include "platform/host/files.h"
 #include "platform/pc/machine.h"
 #include "session/session.h"
+#include "session/services.h"
 
 namespace bench {
 
@@ -18,6 +19,7 @@ struct HostSession {
   std::unique_ptr<host::PosixFileSystem> files;
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<session::Session> s;
+  std::unique_ptr<session::Services> services;
 
   explicit HostSession(const std::string& directory) {
     host::DriveMap drives;
@@ -28,7 +30,9 @@ struct HostSession {
     parts.files = files.get();
     parts.environment = &environment;
     machine = std::make_unique<pc::Machine>(parts);
+    services.reset();  // it is installed in the session it replaces
     s = std::make_unique<session::Session>(*machine);
+    services = std::make_unique<session::Services>(*s);
   }
 };
 

@@ -3,11 +3,10 @@
 
 #include <string_view>
 
+#include "comm/events.h"
 #include "comm/local_console.h"
 #include "comm/serial.h"
-#include "console/output.h"
 #include "platform/pc/uart.h"
-#include "session/failure.h"
 #include "session/session.h"
 #include "support/clock.h"
 #include "support/heap_text.h"
@@ -56,8 +55,7 @@ void check_carrier(session::Session& s) {
     if (!s.state.session_over && !s.state.logoff_processed) {
       support::delay_ms(s, 1000);
       if (!carrier_present(s) && session_mode_reports(s)) {
-        console::newline(s);
-        session::show_and_log(s, "Carrier Lost ...", true);
+        s.comm.events->session_ending("Carrier Lost ...");
       }
     }
     s.state.session_over = true;
@@ -66,8 +64,7 @@ void check_carrier(session::Session& s) {
 }
 
 void idle_timeout_expired(session::Session& s) {
-  console::newline(s);
-  session::show_and_log(s, "Keyboard Time Expired!", true);
+  s.comm.events->session_ending("Keyboard Time Expired!");
   s.state.session_over = true;
 }
 
@@ -103,7 +100,7 @@ bool idle_timeout_turn(session::Session& s, IdleTimeout& t) {
   if (is_refresh_second(elapsed)) {
     show_status_line(s);
     if (elapsed >= 55 && s.comm.sysop_chat_active) t.start = now;
-    if (t.limit > 0 && t.limit - elapsed < 90) console::emit_text(s, "\x07");
+    if (t.limit > 0 && t.limit - elapsed < 90) s.comm.events->idle_warning();
   }
   t.last_elapsed = elapsed;
   return false;

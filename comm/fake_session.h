@@ -11,6 +11,7 @@
 #include "platform/host/fake_line.h"
 #include "platform/pc/machine.h"
 #include "session/session.h"
+#include "session/services.h"
 
 namespace comm::testing {
 
@@ -28,7 +29,9 @@ class FakeSession {
     host.parts().console = &screen;
     if (line_on_com1) host.parts().com[0] = &line;
     machine = std::make_unique<pc::Machine>(host.parts());
+    services.reset();  // it is installed in the session it replaces
     s = std::make_unique<session::Session>(*machine);
+    services = std::make_unique<session::Services>(*s);
   }
 
   // The local console started as the start-up leaves it before any file is read: display on,
@@ -59,6 +62,7 @@ class FakeSession {
   host::FakeLine line;
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<session::Session> s;
+  std::unique_ptr<session::Services> services;
 };
 
 }  // namespace comm::testing

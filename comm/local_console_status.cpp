@@ -1,11 +1,11 @@
 // The sysop status area and the sysop function keys.
 #include <string>
 
+#include "comm/events.h"
 #include "comm/local_console.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "session/session.h"
-#include "session/time_limits.h"
 #include "support/number_text.h"
 
 namespace comm {
@@ -37,7 +37,7 @@ std::string status_text(session::Session& s) {
   line += "Sec ";
   line += support::int_text(s.state.security_level).view();
   line += "  Left ";
-  line += support::int_text(session::minutes_left(s)).view();
+  line += support::int_text(s.comm.events->minutes_left()).view();
   line += " min  ";
   line += s.state.program_name.view();
   return line;

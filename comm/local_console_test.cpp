@@ -11,6 +11,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "session/session.h"
+#include "session/services.h"
 
 namespace comm {
 namespace {
@@ -24,7 +25,9 @@ class LocalConsoleTest : public ::testing::Test {
 
   // The session is made after a test has chosen the display and the environment.
   session::Session& start() {
+    services.reset();  // it is installed in the session it replaces
     s = std::make_unique<session::Session>(*machine);
+    services = std::make_unique<session::Services>(*s);
     init_local_console(*s);
     return *s;
   }
@@ -41,6 +44,7 @@ class LocalConsoleTest : public ::testing::Test {
   host::FakeConsole console;
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<session::Session> s;
+  std::unique_ptr<session::Services> services;
 };
 
 struct StartCase {

@@ -7,9 +7,8 @@
 #include <string>
 
 #include "comm/carrier.h"
-#include "console/input.h"
+#include "comm/events.h"
 #include "platform/pc/uart.h"
-#include "session/failure.h"
 #include "session/session.h"
 #include "support/clock.h"
 #include "support/numbers.h"
@@ -107,7 +106,7 @@ void interrupt_entry(void* context) {
   // Nothing more is tried on a port that is not there. The port number stays: with none at all
   // the caller would count as gone, and the error would be reported as a lost carrier.
   s.comm.port_base = kPortUnset;
-  session::fatal_error(s, " " + com + where + " has no line: set TALLYSCOPE_" + com);
+  fatal_error(*s.comm.events, " " + com + where + " has no line: set TALLYSCOPE_" + com);
 }
 
 // The seconds a held output may wait before the session ends as on a keyboard time-out.
@@ -216,7 +215,8 @@ void comm_open(session::Session& s) {
   if (s.comm.port_irq > 7) {
     const std::string irq = std::to_string(s.comm.port_irq);
     s.comm.port_base = kPortUnset;  // not set up: nothing is sent, the line is not watched
-    session::fatal_error(s, " COMIRQ " + irq + " is not on the first interrupt controller (1-7)");
+    fatal_error(*s.comm.events,
+                " COMIRQ " + irq + " is not on the first interrupt controller (1-7)");
   }
 
   CommState& c = s.comm;
@@ -289,7 +289,7 @@ void receive_one_at(session::Session& s, pc::PortBlock& port) {
     return;
   }
   if (b == kCtrlK) {
-    console::abort_output(s);
+    c.events->abort_output();
     return;
   }
   if (b == carrier_lost_code) return;

@@ -19,7 +19,11 @@ struct ByteRing {
 
 inline constexpr std::uint16_t kPortUnset = 0xFFFF;
 
+class Events;
+
 struct CommState {
+  // The session's answers to what comm reports upward; installed at start-up.
+  Events* events = nullptr;
   std::uint16_t port_base = kPortUnset;  // I/O address of the UART
   std::uint16_t port_irq = kPortUnset;   // IRQ number
   std::uint8_t irq_vector = 0;           // 8 + IRQ

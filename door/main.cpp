@@ -22,6 +22,7 @@
 #include "platform/pc/machine.h"
 #include "session/failure.h"
 #include "session/session.h"
+#include "session/services.h"
 #include "session/startup.h"
 
 namespace {
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
   if (!build_host(graph, !args.empty() && args.back() == "LOCAL")) return kStartFailure;
   pc::Machine machine(graph.parts);
   session::Session s(machine);
+  session::Services services{s};
   return session::run_program(s, [&] {
     session::start_up(s, args);
     door::door_main(s);

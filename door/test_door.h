@@ -15,6 +15,7 @@
 #include "platform/host/fake_line.h"
 #include "platform/pc/machine.h"
 #include "session/session.h"
+#include "session/services.h"
 
 namespace door::testing {
 
@@ -63,7 +64,9 @@ class TestDoor {
       host.use_files(faulty.get());
     }
     machine = std::make_unique<pc::Machine>(host.parts());
+    services.reset();  // it is installed in the session it replaces
     s = std::make_unique<session::Session>(*machine);
+    services = std::make_unique<session::Services>(*s);
     comm::init_local_console(*s);
     screen.attach(host.clock, s->console.local_typeahead);
     s->sys.record.fill(' ');
@@ -113,6 +116,7 @@ class TestDoor {
   host::FakeLine line;
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<session::Session> s;
+  std::unique_ptr<session::Services> services;
 };
 
 // Occurrences of needle in text.

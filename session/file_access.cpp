@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/pc/dos.h"
-#include "session/capture.h"
 #include "session/file_access_internal.h"
 #include "session/session.h"
 #include "support/clock.h"
@@ -75,7 +74,7 @@ void report(Session& s, std::uint16_t error, std::string_view operation) {
   line += "] during [";
   line += operation;
   line += "]\r\n";
-  write_diagnostic(s, line.view());
+  support::write_diagnostic(s, line.view());
   s.files.last_result = -1;
   support::delay_ms(s, kReportPauseMs);
 }

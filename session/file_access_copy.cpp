@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "comm/local_console.h"
 #include "platform/pc/dos.h"
 #include "session/failure.h"
 #include "session/file_access.h"
@@ -129,7 +128,7 @@ void* dos_getmem(Session& s, std::size_t size) {
     text += " bytes.\r\nLargest available block is ";
     text += support::long_text(largest_free_block(s));
     text += " bytes.";
-    comm::local_write(s, text.view());
+    support::write_local_message(s, text.view());
     throw ProgramEnd{kExitFatal};
   }
   std::span<std::uint8_t> block = s.machine.dos.memory(static_cast<std::uint16_t>(r.value));

@@ -20,6 +20,7 @@
 #include "session/file_access.h"
 #include "session/program_end.h"
 #include "session/session.h"
+#include "session/services.h"
 
 namespace session {
 namespace {
@@ -37,13 +38,16 @@ struct ChildNode {
     parts.files = files.get();
     parts.environment = &environment;
     machine = std::make_unique<pc::Machine>(parts);
+    services.reset();  // it is installed in the session it replaces
     s = std::make_unique<Session>(*machine);
+    services = std::make_unique<session::Services>(*s);
   }
   host::FakeClock clock;
   host::FakeEnvironment environment;
   std::unique_ptr<host::PosixFileSystem> files;
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<Session> s;
+  std::unique_ptr<session::Services> services;
 };
 
 // Runs body in a child process; its result is the child's exit code (a ProgramEnd gives 100 +
@@ -109,6 +113,7 @@ TEST(FileAccessProcesses, OpenOfFileHeldExclusivelyByAnotherNodeIsRetried) {
 
   pc::Machine machine(host.parts());
   Session s(machine);
+  session::Services services{s};
   init_file_access(s);
   std::int64_t before = host.clock.monotonic_ms();
   int h = handle_open(s, "C:\\USERS", kOpenRead);

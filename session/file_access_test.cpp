@@ -14,6 +14,7 @@
 #include "platform/pc/machine.h"
 #include "session/program_end.h"
 #include "session/session.h"
+#include "session/services.h"
 #include "session/startup.h"
 
 namespace session {
@@ -49,6 +50,7 @@ class FileAccessTest : public ::testing::Test {
   host::FaultyFiles faulty{host.files()};
   pc::Machine machine{wired(host, console, faulty)};
   Session s{machine};
+  session::Services services{s};
 
   void SetUp() override {
     set_start_values(s);  // the display is on, so what is shown reaches the local screen

@@ -6,19 +6,16 @@
 #include "comm/state.h"
 #include "console/state.h"
 #include "door/state.h"
-#include "platform/pc/machine.h"
 #include "session/file_access_state.h"
 #include "session/state.h"
-#include "support/state.h"
+#include "support/context.h"
 
 namespace session {
 
-struct Session {
-  explicit Session(pc::Machine& m) : machine(m) {}
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
-  pc::Machine& machine;
+// The machine, support's state and the diagnostics sink come from support::Context, which is
+// all the support routines are given.
+struct Session : support::Context {
+  explicit Session(pc::Machine& m) : support::Context(m) {}
 
   // Door session (session/): the session-wide record, PCBoard's files, file access state.
   SessionState state;
@@ -33,9 +30,6 @@ struct Session {
   // Communications and local console (comm/).
   comm::CommState comm;
   comm::LocalConsoleState local;
-
-  // The support library (support/): the multitasker found, the date of start-up.
-  support::SupportState support;
 
   // The door's own records (door/).
   door::DoorConfig door_config;

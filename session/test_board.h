@@ -16,6 +16,7 @@
 #include "session/program_end.h"
 #include "session/sample_board.h"
 #include "session/session.h"
+#include "session/services.h"
 #include "session/startup.h"
 
 namespace session::testing {
@@ -36,7 +37,9 @@ class BoardSession {
     host.parts().console = &screen;
     host.parts().com[0] = &line;
     machine = std::make_unique<pc::Machine>(host.parts());
+    services.reset();  // it is installed in the session it replaces
     s = std::make_unique<Session>(*machine);
+    services = std::make_unique<session::Services>(*s);
   }
   // With a fault-injecting wrapper around the host's files, and a printer on LPT1.
   explicit BoardSession(bool faulty, bool with_printer = false) {
@@ -48,7 +51,9 @@ class BoardSession {
       host.use_files(files.get());
     }
     machine = std::make_unique<pc::Machine>(host.parts());
+    services.reset();  // it is installed in the session it replaces
     s = std::make_unique<Session>(*machine);
+    services = std::make_unique<session::Services>(*s);
   }
 
   Session& operator*() { return *s; }
@@ -120,6 +125,7 @@ class BoardSession {
   std::unique_ptr<host::FaultyFiles> files;
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<Session> s;
+  std::unique_ptr<session::Services> services;
 };
 
 }  // namespace session::testing

@@ -12,6 +12,7 @@
 #include "platform/pc/machine.h"
 #include "session/file_access.h"
 #include "session/session.h"
+#include "session/services.h"
 
 namespace session {
 namespace {
@@ -35,6 +36,7 @@ class TextFileTest : public ::testing::Test {
   host::FaultyFiles faulty{host.files()};
   pc::Machine machine{with_faults(host, faulty)};
   Session s{machine};
+  session::Services services{s};
 
   // Opens name for reading with a buffer of buffer_size bytes (0: the file's own 128).
   void open_read(TextFile& f, std::string_view name, std::size_t buffer_size = 0) {

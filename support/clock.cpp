@@ -1,26 +1,26 @@
 #include "support/clock.h"
 
-#include "session/session.h"
+#include "support/context.h"
 #include "support/system.h"
 
 namespace support {
 
-std::int32_t seconds_of_day(session::Session& s) {
+std::int32_t seconds_of_day(Context& s) {
   const pc::DosTime t = s.machine.dos.get_time();
   return t.hour * 3600 + t.minute * 60 + t.second;
 }
 
-std::int32_t ms_of_day(session::Session& s) {
+std::int32_t ms_of_day(Context& s) {
   const pc::DosTime t = s.machine.dos.get_time();
   return ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
 }
 
-std::int16_t minutes_of_day(session::Session& s) {
+std::int16_t minutes_of_day(Context& s) {
   const pc::DosTime t = s.machine.dos.get_time();
   return static_cast<std::int16_t>(t.hour * 60 + t.minute);
 }
 
-void delay_ms(session::Session& s, std::int32_t ms) {
+void delay_ms(Context& s, std::int32_t ms) {
   const std::int64_t start = ms_of_day(s);
   // 64-bit: a long wait started late in the day must not wrap the end time.
   const std::int64_t end = start + ms;

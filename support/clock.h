@@ -4,23 +4,21 @@
 
 #include <cstdint>
 
-namespace session {
-struct Session;
-}
-
 namespace support {
 
+struct Context;
+
 // Seconds since midnight, 0 to 86,399.
-std::int32_t seconds_of_day(session::Session& s);
+std::int32_t seconds_of_day(Context& s);
 
 // Milliseconds since midnight.
-std::int32_t ms_of_day(session::Session& s);
+std::int32_t ms_of_day(Context& s);
 
 // Minutes since midnight, 0 to 1439.
-std::int16_t minutes_of_day(session::Session& s);
+std::int16_t minutes_of_day(Context& s);
 
 // Returns once ms milliseconds have passed, giving up the time slice while it waits; a wait that
 // crosses midnight ends there.
-void delay_ms(session::Session& s, std::int32_t ms);
+void delay_ms(Context& s, std::int32_t ms);
 
 }  // namespace support

@@ -4,6 +4,7 @@
 
 #include "platform/host/fake_host.h"
 #include "session/session.h"
+#include "session/services.h"
 
 namespace support {
 namespace {
@@ -23,6 +24,7 @@ class ClockTest : public ::testing::Test {
   host::FakeHost host;
   pc::Machine machine{host.parts()};
   session::Session s{machine};
+  session::Services services{s};
 };
 
 TEST_F(ClockTest, ReadingsOfTheTimeOfDay) {

@@ -4,6 +4,7 @@
 
 #include "platform/host/fake_host.h"
 #include "session/session.h"
+#include "session/services.h"
 
 namespace support {
 namespace {
@@ -18,6 +19,7 @@ class DatesTest : public ::testing::Test {
   host::FakeHost host;
   pc::Machine machine{host.parts()};
   session::Session s{machine};
+  session::Services services{s};
 };
 
 TEST_F(DatesTest, ReadTodayKeepsTheStartUpYearAndMonth) {

@@ -6,11 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace session {
-struct Session;
-}
-
 namespace support {
+
+struct Context;
 
 using HeapText = std::unique_ptr<std::string>;
 
@@ -23,12 +21,12 @@ inline std::string_view heap_view(const HeapText& p) {
 // short the line "out of heap, savestr: [text]" goes to the session's diagnostic output first; an
 // allocation that then fails ends the run through the run-time failure path (std::bad_alloc
 // reaching main).
-void savestr(session::Session& s, HeapText& p, std::string_view text);
+void savestr(Context& s, HeapText& p, std::string_view text);
 
 // Releases the text, if any, and empties the pointer.
 void free_text(HeapText& p);
 
 // Saves the old text followed by the first 128 characters of text.
-void append_saved(session::Session& s, HeapText& p, std::string_view text);
+void append_saved(Context& s, HeapText& p, std::string_view text);
 
 }  // namespace support

@@ -6,6 +6,7 @@
 
 #include "platform/host/fake_host.h"
 #include "session/session.h"
+#include "session/services.h"
 
 namespace support {
 namespace {
@@ -26,6 +27,7 @@ class HeapTextTest : public ::testing::Test {
   host::FakeHost host;
   pc::Machine machine{host.parts()};
   session::Session s{machine};
+  session::Services services{s};
 };
 
 TEST_F(HeapTextTest, SavestrReplacesAndFreeTextEmpties) {

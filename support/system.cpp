@@ -1,12 +1,12 @@
 #include "support/system.h"
 
-#include "session/session.h"
 #include "support/case.h"
+#include "support/context.h"
 #include "support/pstr.h"
 
 namespace support {
 
-bool env_switch_on(session::Session& s, std::string_view name) {
+bool env_switch_on(Context& s, std::string_view name) {
   const auto value = s.machine.dos.get_environment(name);
   if (!value) return false;
   PStr<20> v(*value);
@@ -14,7 +14,7 @@ bool env_switch_on(session::Session& s, std::string_view name) {
   return v == "ON";
 }
 
-void give_up_time_slice(session::Session& s) {
+void give_up_time_slice(Context& s) {
   MultitaskerKind& kind = s.support.multitasker_kind;
   // The machine under this program offers its own time-slice service (it waits for line and
   // keyboard input in the host); that is the multitasker found here.
@@ -23,11 +23,11 @@ void give_up_time_slice(session::Session& s) {
   s.machine.give_up_time_slice();
 }
 
-void flush_local_keys(session::Session& s) {
+void flush_local_keys(Context& s) {
   s.machine.keyboard.flush();
 }
 
-bool can_open_file(session::Session& s, std::string_view name) {
+bool can_open_file(Context& s, std::string_view name) {
   const PStr<80> path(name);
   const pc::DosResult r = s.machine.dos.open(path, pc::open_mode::kRead);
   if (!r.ok()) return false;
@@ -35,11 +35,11 @@ bool can_open_file(session::Session& s, std::string_view name) {
   return true;
 }
 
-std::uint16_t screen_segment(session::Session& s) {
+std::uint16_t screen_segment(Context& s) {
   return s.machine.screen.bios_data(pc::Screen::kBiosVideoMode) == 7 ? 0xB000 : 0xB800;
 }
 
-void local_write_at(session::Session& s, int column, int row, std::string_view text, int foreground,
+void local_write_at(Context& s, int column, int row, std::string_view text, int foreground,
                     int background) {
   const auto attr = static_cast<std::uint8_t>((foreground + 16 * background) & 0xFF);
   // The characters run on through screen memory: past column 80 they continue on the next row.

@@ -13,6 +13,7 @@
 #include "platform/host/files.h"
 #include "platform/pc/machine.h"
 #include "session/session.h"
+#include "session/services.h"
 #include "support/number_text.h"
 
 namespace {
@@ -70,6 +71,7 @@ int main() {
   parts.console = device.get();
   pc::Machine machine(parts);
   session::Session s(machine);
+  session::Services services{s};
   comm::init_local_console(s);
   s.state.user_name = "SYSOP";
   s.state.security_level = 110;
