@@ -2,8 +2,8 @@
 
 #include <curses.h>
 
+#include "platform/host/key_words.h"
 #include "platform/host/terminal_cp437.h"
-#include "platform/pc/keyboard.h"
 
 namespace host {
 
@@ -16,48 +16,48 @@ constexpr std::uint16_t word_of(std::uint8_t scan_code, std::uint8_t ch) {
 }  // namespace
 
 std::optional<std::uint16_t> curses_key_word(int key_code) {
-  namespace scan = pc::scan;
+  namespace scan = host::scan;
   // Terminals number shifted, control and alt function keys on from F13 in blocks of twelve.
   for (int n = 1; n <= 10; ++n) {
     const auto k = static_cast<std::uint8_t>(n - 1);
-    if (key_code == KEY_F(n)) return pc::extended_key(static_cast<std::uint8_t>(scan::f1 + k));
+    if (key_code == KEY_F(n)) return extended_key(static_cast<std::uint8_t>(scan::f1 + k));
     if (key_code == KEY_F(12 + n)) {
-      return pc::extended_key(static_cast<std::uint8_t>(scan::shift_f1 + k));
+      return extended_key(static_cast<std::uint8_t>(scan::shift_f1 + k));
     }
     if (key_code == KEY_F(24 + n)) {
-      return pc::extended_key(static_cast<std::uint8_t>(scan::ctrl_f1 + k));
+      return extended_key(static_cast<std::uint8_t>(scan::ctrl_f1 + k));
     }
     if (key_code == KEY_F(48 + n)) {
-      return pc::extended_key(static_cast<std::uint8_t>(scan::alt_f1 + k));
+      return extended_key(static_cast<std::uint8_t>(scan::alt_f1 + k));
     }
   }
   switch (key_code) {
     case KEY_F(11):
-      return pc::extended_key(scan::f11);
+      return extended_key(scan::f11);
     case KEY_F(12):
-      return pc::extended_key(scan::f12);
+      return extended_key(scan::f12);
     case KEY_UP:
-      return pc::extended_key(scan::up);
+      return extended_key(scan::up);
     case KEY_DOWN:
-      return pc::extended_key(scan::down);
+      return extended_key(scan::down);
     case KEY_LEFT:
-      return pc::extended_key(scan::left);
+      return extended_key(scan::left);
     case KEY_RIGHT:
-      return pc::extended_key(scan::right);
+      return extended_key(scan::right);
     case KEY_HOME:
-      return pc::extended_key(scan::home);
+      return extended_key(scan::home);
     case KEY_END:
-      return pc::extended_key(scan::end);
+      return extended_key(scan::end);
     case KEY_PPAGE:
-      return pc::extended_key(scan::page_up);
+      return extended_key(scan::page_up);
     case KEY_NPAGE:
-      return pc::extended_key(scan::page_down);
+      return extended_key(scan::page_down);
     case KEY_IC:
-      return pc::extended_key(scan::insert);
+      return extended_key(scan::insert);
     case KEY_DC:
-      return pc::extended_key(scan::del);
+      return extended_key(scan::del);
     case KEY_BTAB:
-      return pc::extended_key(0x0F);  // Shift-Tab
+      return extended_key(0x0F);  // Shift-Tab
     case KEY_BACKSPACE:
       return word_of(0x0E, 8);
     case KEY_ENTER:
@@ -72,14 +72,14 @@ std::optional<std::uint16_t> typed_char_word(char32_t ch) {
   if (ch == '\n') return word_of(0x1C, 13);
   const std::optional<std::uint8_t> b = unicode_to_cp437(ch);
   if (!b.has_value() || *b == 0) return std::nullopt;
-  return pc::char_key(*b);
+  return char_key(*b);
 }
 
 std::optional<std::uint16_t> alt_key_word(char32_t ch) {
   if (ch > 127) return std::nullopt;
-  const std::uint8_t scan_code = pc::alt_letter_scan(static_cast<char>(ch));
+  const std::uint8_t scan_code = alt_letter_scan(static_cast<char>(ch));
   if (scan_code == 0) return std::nullopt;
-  return pc::extended_key(scan_code);
+  return extended_key(scan_code);
 }
 
 }  // namespace host
