@@ -1,11 +1,10 @@
-// The whole run as one object: every state record the system keeps, and the machine it runs on.
-// Operations are free functions taking Session&; nothing is global, so a test builds a Session on
-// a machine with fake host parts and runs any operation.
+// The caller's session as one object: every state record of the layers below the door, and the
+// machine it runs on. Operations are free functions taking Session&; nothing is global, so a test
+// builds a Session on a machine with fake host parts and runs any operation.
 #pragma once
 
 #include "comm/state.h"
 #include "console/state.h"
-#include "door/state.h"
 #include "platform/pc/machine.h"
 #include "session/file_access_state.h"
 #include "session/state.h"
@@ -36,11 +35,6 @@ struct Session {
 
   // The support library (support/): the multitasker found, the date of start-up.
   support::SupportState support;
-
-  // The door's own records (door/).
-  door::DoorConfig door_config;
-  door::DoorState door;
-  door::HitRecord hit;
 };
 
 }  // namespace session
