@@ -24,7 +24,7 @@ int run_loop(TestDoor& t, std::string_view keys) {
   t.screen.type(keys);
   t.screen.end_input();
   try {
-    run_command_loop(*t);
+    run_command_loop(*t.door);
     return kLoopReturned;
   } catch (const session::ProgramEnd& end) {
     return end.exit_code;
@@ -50,7 +50,7 @@ TEST(CommandLoop, MenuAndZippyFollowTheCurrentSecurityLevel) {
     // Both levels below: no Z in the menu, and Z ends the door.
     TestDoor t;
     t.log(kLog);
-    t->door_config.zippy_level = 10;
+    t.door->config.zippy_level = 10;
     t->state.security_level = 5;
     t->user.set_security(5);
     EXPECT_EQ(run_loop(t, "Z"), kLoopReturned);
@@ -62,7 +62,7 @@ TEST(CommandLoop, MenuAndZippyFollowTheCurrentSecurityLevel) {
     // An expired subscriber: the record still holds the old level, the current one is lower.
     TestDoor t;
     t.log(kLog);
-    t->door_config.zippy_level = 10;
+    t.door->config.zippy_level = 10;
     t->state.security_level = 5;
     t->user.set_security(50);
     EXPECT_EQ(run_loop(t, "Z"), kLoopReturned);
@@ -71,7 +71,7 @@ TEST(CommandLoop, MenuAndZippyFollowTheCurrentSecurityLevel) {
   {
     TestDoor t;
     t.log(kLog);
-    t->door_config.zippy_level = 10;
+    t.door->config.zippy_level = 10;
     t->state.security_level = 20;
     t->user.set_security(5);
     EXPECT_EQ(run_loop(t, "Z\r"), kLoopReturned);
@@ -90,7 +90,7 @@ TEST(CommandLoop, TypedNameGetsTheDefaultExtension) {
   for (const Case& c : cases) {
     TestDoor t;
     t.log(kLog);
-    t->door_config.default_extension = "ZIP";
+    t.door->config.default_extension = "ZIP";
     run_loop(t, "P" + std::string(c.typed) + "\r");
     EXPECT_NE(t.take_local().find("Searching for " + std::string(c.searched)), std::string::npos)
         << c.typed;
@@ -109,7 +109,7 @@ TEST(CommandLoop, NoHitsShowNoRecordsAndRemoveTheTemporaryFiles) {
 TEST(CommandLoop, AfterZippyTheFilePromptIsTheConfiguredOne) {
   TestDoor t;
   t.log(kLog);
-  t->door_config.file_prompt = "Name of the file";
+  t.door->config.file_prompt = "Name of the file";
   run_loop(t, "Zxyz\rP\r");
   const std::string shown = t.take_local();
   const std::size_t z = shown.find("Enter any text to scan for");
@@ -120,7 +120,7 @@ TEST(CommandLoop, AfterZippyTheFilePromptIsTheConfiguredOne) {
 TEST(CommandLoop, PcbdoorProfilesItsFileFirst) {
   TestDoor t;
   t.log(kLog);
-  t->door_config.default_extension = "ZIP";
+  t.door->config.default_extension = "ZIP";
   t.host.environment.set("PCBDOOR", "foo.arj");
   run_loop(t, "Q");
   const std::string shown = t.take_local();
@@ -153,7 +153,7 @@ TEST(CommandLoop, PcbdoorFileMissingFromTheIndexEndsTheDoor) {
   TestDoor t;
   t.log(kLog);
   t.host.write_file("FILES.IDX", three_entry_index());
-  t->door_config.index_path = "FILES.IDX";
+  t.door->config.index_path = "FILES.IDX";
   t.host.environment.set("PCBDOOR", "bar.zip");
   EXPECT_EQ(run_loop(t, ""), kLoopReturned);
   const std::string shown = t.take_local();
@@ -165,8 +165,8 @@ TEST(CommandLoop, TypedFileMissingFromTheIndexGoesBackToTheMenu) {
   TestDoor t;
   t.log(kLog);
   t.host.write_file("FILES.IDX", three_entry_index());
-  t->door_config.index_path = "FILES.IDX";
-  t->door_config.default_extension = "ZIP";
+  t.door->config.index_path = "FILES.IDX";
+  t.door->config.default_extension = "ZIP";
   run_loop(t, "Pbar\rPfoo.zip\rPfoo\r");
   const std::string shown = t.take_local();
   // 'bar' is not there; 'foo.zip' is never found (only base names are in the index); 'foo' is.
@@ -192,8 +192,8 @@ TEST(CommandLoop, IndexThatCannotBeReadRefusesAtOnce) {
     } else {
       t.host.write_file("FILES.IDX", c.bytes);
     }
-    t->door_config.index_path = "FILES.IDX";
-    EXPECT_TRUE(index_refuses(*t, "FOO")) << c.what;
+    t.door->config.index_path = "FILES.IDX";
+    EXPECT_TRUE(index_refuses(*t.door, "FOO")) << c.what;
     EXPECT_EQ(t.take_local().find("DOS error"), std::string::npos) << c.what;
   }
   // An index that is not there, or that cannot be opened because it is a directory, is not
@@ -201,8 +201,8 @@ TEST(CommandLoop, IndexThatCannotBeReadRefusesAtOnce) {
   for (const bool directory : {false, true}) {
     TestDoor t;
     if (directory) t.host.make_directory("FILES.IDX");
-    t->door_config.index_path = "FILES.IDX";
-    EXPECT_FALSE(index_refuses(*t, "FOO")) << directory;
+    t.door->config.index_path = "FILES.IDX";
+    EXPECT_FALSE(index_refuses(*t.door, "FOO")) << directory;
     EXPECT_EQ(t.take_local().find("DOS error"), std::string::npos) << directory;
   }
 }
@@ -211,8 +211,8 @@ TEST(CommandLoop, FileProfileScreensAndFlag) {
   TestDoor t;
   t.log(kLog);
   t.host.make_directory("PCB");
-  create_stuff_file(*t, "PCB");
-  t->door_config.default_extension = "ZIP";
+  create_stuff_file(*t.door, "PCB");
+  t.door->config.default_extension = "ZIP";
   run_loop(t, "Pfoo\rD\rS\rd\rQY\r");
   const std::string shown = t.take_local();
   EXPECT_NE(shown.find("Number of hits: 2"), std::string::npos);
@@ -306,10 +306,10 @@ TEST(CommandLoop, RemoveTempFiles) {
   TestDoor t;
   t.host.write_file(kHitListName, "x");
   t.host.write_file(kLastHitName, "y");
-  remove_temp_files(*t);
+  remove_temp_files(*t.door);
   EXPECT_FALSE(t.host.exists(kHitListName));
   EXPECT_FALSE(t.host.exists(kLastHitName));
-  remove_temp_files(*t);  // nothing there: nothing happens
+  remove_temp_files(*t.door);  // nothing there: nothing happens
 }
 
 }  // namespace
@@ -325,19 +325,19 @@ TEST(HitMenus, TypeAheadFlushEndsWhenTheSessionIsOver) {
   // once without taking them, so the flush must stop there instead of asking for ever.
   TestDoor t(nullptr, true);
   t->sys.set_time_allowed(0);
-  t->door.hit_count = 1;
+  t.door->state.hit_count = 1;
   t.line.feed("xyz");
-  EXPECT_THROW(file_hits_menu(*t), session::ProgramEnd);
+  EXPECT_THROW(file_hits_menu(*t.door), session::ProgramEnd);
   EXPECT_TRUE(t->state.session_over);
   EXPECT_NE(t.screen.output().find("Time Limit Exceeded!"), std::string::npos);
 }
 
 TEST(HitMenus, TypeAheadIsDroppedBeforeTheMenuKey) {
   TestDoor t(nullptr, true);
-  t->door.hit_count = 1;
+  t.door->state.hit_count = 1;
   t.line.feed("DDD");  // typed ahead: thrown away
   t.screen.type("Q");  // the answer, typed at the local keyboard once the menu waits
-  file_hits_menu(*t);
+  file_hits_menu(*t.door);
   EXPECT_EQ(t.screen.output().find("Transfer profile statistics"), std::string::npos);
   EXPECT_NE(t.screen.output().find("Number of hits:"), std::string::npos);
 }

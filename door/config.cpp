@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "console/output.h"
+#include "door/door.h"
 #include "door/hit_files.h"
 #include "session/session.h"
 #include "session/session_end.h"
+#include "session/text_file.h"
 #include "support/heap_text.h"
 #include "support/number_text.h"
 #include "support/numbers.h"
-#include "session/text_file.h"
 #include "support/trim.h"
 
 namespace door {
@@ -50,7 +51,8 @@ support::Str255 record_estimate_text(double estimate) {
   return support::group_digits(std::floor(estimate + 0.5), 6, 0);
 }
 
-void load_door_config(session::Session& s) {
+void load_door_config(Door& d) {
+  session::Session& s = d.session;
   {
     session::TextFile log;
     session::assign_text_file(s, log, support::heap_view(s.config.transfer_log_path));
@@ -59,7 +61,8 @@ void load_door_config(session::Session& s) {
       console::disp_literal(s, support::heap_view(s.config.transfer_log_path));
       session::door_exit(s);
     }
-    s.door.record_estimate = static_cast<double>(session::open_file_size(s, log)) / kBytesPerRecord;
+    d.state.record_estimate =
+        static_cast<double>(session::open_file_size(s, log)) / kBytesPerRecord;
     session::text_close(s, log);
   }
 
@@ -82,7 +85,7 @@ void load_door_config(session::Session& s) {
   for (int number = 1; number <= kLastDoorLine; ++number) {
     session::read_line(s, config, line);
     if (number < kFirstDoorLine) continue;
-    apply_config_line(s.door_config, number, support::trim_spaces(line));
+    apply_config_line(d.config, number, support::trim_spaces(line));
   }
   session::text_close(s, config);
 }

@@ -7,19 +7,17 @@
 #include "door/state.h"
 #include "support/pstr.h"
 
-namespace session {
-struct Session;
-}
-
 namespace door {
+
+struct Door;
 
 inline constexpr double kBytesPerRecord = 56.94;
 // A configuration file of this name is no file: the door then runs with empty settings.
 inline constexpr std::string_view kNoConfigFile = "NONE";
 
 // Reads the size of the transfer log into record_estimate ("Unable to open" and the end of the
-// door when it cannot be opened) and lines 3 to 8 of the configuration file into door_config.
-void load_door_config(session::Session& s);
+// door when it cannot be opened) and lines 3 to 8 of the configuration file into config.
+void load_door_config(Door& d);
 
 // One configuration line (number 3 to 8, already cut to 40 characters and trimmed) into the
 // settings; other numbers change nothing.

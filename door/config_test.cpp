@@ -66,14 +66,14 @@ TEST(DoorConfig, LoadsLinesThreeToEightAndTheLogSize) {
                     "INTERRUPT\r\nunused\r\n ZIPPED \r\n" + std::string(38, 'p') + "  XYZ\r\n" +
                         "SL 10\r\n01-01-1990\r\n2\r\nFILES.IDX\r\nline 9 is never read\r\n");
   t->state.config_path = "DOOR.CFG";
-  load_door_config(*t);
-  EXPECT_EQ(record_estimate_text(t->door.record_estimate).view(), "12,345");
-  EXPECT_EQ(t->door_config.default_extension.view(), "ZIP");
-  EXPECT_EQ(t->door_config.file_prompt.view(), std::string(38, 'p'));  // cut at 40, then trimmed
-  EXPECT_EQ(t->door_config.zippy_level, 10);
-  EXPECT_EQ(t->door_config.cutoff_date.view(), "01-01-1990");
-  EXPECT_EQ(t->door_config.skip_lines, 2);
-  EXPECT_EQ(t->door_config.index_path.view(), "FILES.IDX");
+  load_door_config(*t.door);
+  EXPECT_EQ(record_estimate_text(t.door->state.record_estimate).view(), "12,345");
+  EXPECT_EQ(t.door->config.default_extension.view(), "ZIP");
+  EXPECT_EQ(t.door->config.file_prompt.view(), std::string(38, 'p'));  // cut at 40, then trimmed
+  EXPECT_EQ(t.door->config.zippy_level, 10);
+  EXPECT_EQ(t.door->config.cutoff_date.view(), "01-01-1990");
+  EXPECT_EQ(t.door->config.skip_lines, 2);
+  EXPECT_EQ(t.door->config.index_path.view(), "FILES.IDX");
 }
 
 TEST(DoorConfig, ShortEmptyAndMissingConfigurations) {
@@ -82,34 +82,34 @@ TEST(DoorConfig, ShortEmptyAndMissingConfigurations) {
     t.log("");
     t.host.write_file("DOOR.CFG", "I\r\n\r\nARJ\r\n");
     t->state.config_path = "DOOR.CFG";
-    load_door_config(*t);
-    EXPECT_EQ(t->door_config.default_extension.view(), "ARJ");
-    EXPECT_EQ(t->door_config.zippy_level, 0);  // past the end: empty lines
-    EXPECT_EQ(record_estimate_text(t->door.record_estimate).view(), "     0");
+    load_door_config(*t.door);
+    EXPECT_EQ(t.door->config.default_extension.view(), "ARJ");
+    EXPECT_EQ(t.door->config.zippy_level, 0);  // past the end: empty lines
+    EXPECT_EQ(record_estimate_text(t.door->state.record_estimate).view(), "     0");
   }
   {
     TestDoor t;
     t.log("x");
     t.host.write_file("EMPTY.CFG", "");
     t->state.config_path = "EMPTY.CFG";
-    load_door_config(*t);
-    EXPECT_EQ(t->door_config.default_extension.view(), "");
+    load_door_config(*t.door);
+    EXPECT_EQ(t.door->config.default_extension.view(), "");
   }
   {
     // NONE is no file: the settings stay empty and the door goes on.
     TestDoor t;
     t.log("x");
     t->state.config_path = "NONE";
-    load_door_config(*t);
-    EXPECT_EQ(t->door_config.file_prompt.view(), "");
-    EXPECT_EQ(t->door_config.skip_lines, 0);
+    load_door_config(*t.door);
+    EXPECT_EQ(t.door->config.file_prompt.view(), "");
+    EXPECT_EQ(t.door->config.skip_lines, 0);
   }
 }
 
 TEST(DoorConfig, UnopenableLogEndsTheDoor) {
   TestDoor t;
   t->state.config_path = "NONE";
-  EXPECT_THROW(load_door_config(*t), session::ProgramEnd);
+  EXPECT_THROW(load_door_config(*t.door), session::ProgramEnd);
   EXPECT_NE(t.take_local().find("Unable to open XFER.LOG"), std::string::npos);
 }
 

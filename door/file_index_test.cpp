@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "session/sample_board.h"
+#include "session/test_board.h"
+
 namespace door {
 namespace {
 
@@ -185,6 +188,20 @@ TEST(FileIndex, RangeTable) {
     EXPECT_EQ(r.first_entry, c.first) << c.name;
     EXPECT_EQ(r.count, c.count) << c.name;
   }
+}
+
+// The sample board's index, written beside its transfer log, names every file the log holds.
+TEST(FileIndex, SampleBoardIndexFindsEveryLoggedFile) {
+  session::testing::BoardSession t;
+  session::SampleBoard b = t.board();
+  ASSERT_TRUE(b.ok);
+  t.start_remote();
+  for (const std::string& f : b.file_names) {
+    std::string base = f.substr(0, f.find('.'));
+    EXPECT_TRUE(index_lookup(*t, "C:\\PCB\\FILES.IDX", base)) << base;
+  }
+  EXPECT_FALSE(index_lookup(*t, "C:\\PCB\\FILES.IDX", "NOSUCH"));
+  EXPECT_FALSE(index_lookup(*t, "C:\\PCB\\FILES.IDX", "0NOSUCH"));
 }
 
 }  // namespace

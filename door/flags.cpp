@@ -2,6 +2,7 @@
 
 #include "console/macros.h"
 #include "console/output.h"
+#include "door/door.h"
 #include "door/hit_files.h"
 #include "session/file_access.h"
 #include "session/session.h"
@@ -32,39 +33,41 @@ bool flaggable_name(std::string_view name) {
   return true;
 }
 
-void create_stuff_file(session::Session& s, std::string_view system_dir_as_given) {
+void create_stuff_file(Door& d, std::string_view system_dir_as_given) {
+  session::Session& s = d.session;
   support::PStr<128> name(system_dir_as_given);
   name += kStuffFileSuffix;
   const int h = session::handle_create(s, name);
   if (h < 0) door_file_failure(s, s.files.last_error, name);
-  s.door.stuff_handle = static_cast<std::int16_t>(h);
+  d.state.stuff_handle = static_cast<std::int16_t>(h);
 }
 
-void flag_for_download(session::Session& s, std::string_view name) {
+void flag_for_download(Door& d, std::string_view name) {
+  session::Session& s = d.session;
   if (!flaggable_name(name)) {
     console::newline(s);
     console::displn(s, "@BEEP@$RED$Not flagged: $WHITE$" + console::literal_text(name).str() +
                            "$RED$ is not a file name.");
     return;
   }
-  support::Str255 text(s.door.flag_started ? "" : "FL ");
+  support::Str255 text(d.state.flag_started ? "" : "FL ");
   text += name;
   text += ';';
-  if (s.door.stuff_handle < 0) door_file_failure(s, 6, "PCBSTUFF.KBD");
+  if (d.state.stuff_handle < 0) door_file_failure(s, 6, "PCBSTUFF.KBD");
   // Written straight to the handle: nothing is held back in a buffer.
-  if (session::handle_write(s, s.door.stuff_handle, text.data(), text.size()) !=
+  if (session::handle_write(s, d.state.stuff_handle, text.data(), text.size()) !=
       static_cast<int>(text.size())) {
     door_write_failure(s, "PCBSTUFF.KBD");
   }
   console::newline(s);
   console::displn(s, "$MAGENTA$File $WHITE$" + console::literal_text(name).str() +
                          "$MAGENTA$ flagged for download");
-  s.door.flag_started = true;
+  d.state.flag_started = true;
 }
 
-void close_stuff_file(session::Session& s) {
-  if (s.door.stuff_handle >= 0) session::handle_close(s, s.door.stuff_handle);
-  s.door.stuff_handle = -1;
+void close_stuff_file(Door& d) {
+  if (d.state.stuff_handle >= 0) session::handle_close(d.session, d.state.stuff_handle);
+  d.state.stuff_handle = -1;
 }
 
 }  // namespace door

@@ -5,11 +5,9 @@
 
 #include <string_view>
 
-namespace session {
-struct Session;
-}
-
 namespace door {
+
+struct Door;
 
 inline constexpr std::string_view kStuffFileSuffix = "\\pcbstuff.kbd";
 
@@ -21,14 +19,14 @@ bool flaggable_name(std::string_view name);
 // Creates the keyboard-stuff file empty (replacing an earlier one) as system_dir (exactly as
 // given on the command line) + "\pcbstuff.kbd", and keeps it open until the program ends. A
 // file that cannot be created ends the door through the run-time error reporter.
-void create_stuff_file(session::Session& s, std::string_view system_dir_as_given);
+void create_stuff_file(Door& d, std::string_view system_dir_as_given);
 
 // Writes "FL " (the first time) + name + ";" to the keyboard-stuff file, flushed at once, and
 // tells the caller. A name that is not one file name or pattern is refused with a message and
 // never written.
-void flag_for_download(session::Session& s, std::string_view name);
+void flag_for_download(Door& d, std::string_view name);
 
 // Closes the keyboard-stuff file when it is open.
-void close_stuff_file(session::Session& s);
+void close_stuff_file(Door& d);
 
 }  // namespace door

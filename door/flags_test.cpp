@@ -57,26 +57,26 @@ TEST(Flags, StuffFileHoldsOneLineOfFlaggedNames) {
   TestDoor t;
   t.host.make_directory("PCB");
   t.host.write_file("PCB/PCBSTUFF.KBD", "OLD CONTENT\r\n");
-  create_stuff_file(*t, "PCB");
+  create_stuff_file(*t.door, "PCB");
   EXPECT_EQ(t.host.read_file("PCB/PCBSTUFF.KBD"), "");  // replaced: a run without flags
-  flag_for_download(*t, "FOO.ZIP");
+  flag_for_download(*t.door, "FOO.ZIP");
   EXPECT_EQ(t.host.read_file("PCB/PCBSTUFF.KBD"), "FL FOO.ZIP;");  // on the disk at once
-  flag_for_download(*t, "BAR.ZIP");
-  flag_for_download(*t, "FOO*.ZIP");
-  flag_for_download(*t, "FOO.ZIP");
+  flag_for_download(*t.door, "BAR.ZIP");
+  flag_for_download(*t.door, "FOO*.ZIP");
+  flag_for_download(*t.door, "FOO.ZIP");
   EXPECT_EQ(t.host.read_file("PCB/PCBSTUFF.KBD"), "FL FOO.ZIP;BAR.ZIP;FOO*.ZIP;FOO.ZIP;");
   const std::string shown = t.take_local();
   EXPECT_EQ(testing::count_of(shown, "flagged for download"), 4);
   EXPECT_NE(shown.find("File BAR.ZIP flagged for download"), std::string::npos);
-  close_stuff_file(*t);
+  close_stuff_file(*t.door);
 }
 
 TEST(Flags, FailedWriteEndsThroughTheRunTimeErrorReporter) {
   TestDoor t(nullptr, false, true);
-  create_stuff_file(*t, "");
+  create_stuff_file(*t.door, "");
   t.faulty->disk_full("pcbstuff.kbd");
   try {
-    flag_for_download(*t, "FOO.ZIP");
+    flag_for_download(*t.door, "FOO.ZIP");
     ADD_FAILURE() << "the flag was taken as written";
   } catch (const session::ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, 99);
@@ -88,12 +88,12 @@ TEST(Flags, FailedWriteEndsThroughTheRunTimeErrorReporter) {
 
 TEST(Flags, NamesThatWouldGiveTheHostMoreAreRefused) {
   TestDoor t;
-  create_stuff_file(*t, "");  // "\pcbstuff.kbd": the root of the current drive
-  flag_for_download(*t, "FOO.ZIP;BYE");
-  flag_for_download(*t, "FOO.ZIP\r\nG");
-  flag_for_download(*t, "A B");
+  create_stuff_file(*t.door, "");  // "\pcbstuff.kbd": the root of the current drive
+  flag_for_download(*t.door, "FOO.ZIP;BYE");
+  flag_for_download(*t.door, "FOO.ZIP\r\nG");
+  flag_for_download(*t.door, "A B");
   EXPECT_EQ(t.host.read_file("pcbstuff.kbd"), "");
-  flag_for_download(*t, "OK.ZIP");
+  flag_for_download(*t.door, "OK.ZIP");
   EXPECT_EQ(t.host.read_file("pcbstuff.kbd"), "FL OK.ZIP;");  // "FL " still comes first
   const std::string shown = t.take_local();
   EXPECT_EQ(testing::count_of(shown, "is not a file name"), 3);

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "door/door.h"
 #include "door/log_line.h"
 #include "session/failure.h"
 #include "session/file_access.h"
@@ -24,42 +25,47 @@ void door_write_failure(session::Session& s, std::string_view name) {
                                 std::make_exception_ptr(std::ios_base::failure(std::string(name))));
 }
 
-void open_hit_list(session::Session& s) {
-  session::TextFile& f = s.door.hit_list;
-  s.door.hit_list_open = false;
+void open_hit_list(Door& d) {
+  session::Session& s = d.session;
+  session::TextFile& f = d.state.hit_list;
+  d.state.hit_list_open = false;
   session::assign_text_file(s, f, kHitListName);
   const int created = session::open_text_write(s, f);
   if (created != 0) door_file_failure(s, created, kHitListName);
   session::text_close(s, f);
   session::set_text_buffer(f, kHitListBuffer);
-  s.door.hit_list_open = session::open_text_append(s, f) == 0;
+  d.state.hit_list_open = session::open_text_append(s, f) == 0;
 }
 
-void write_hit_line(session::Session& s) {
-  if (s.door.hit_list_open) {
-    session::text_write_line(s, s.door.hit_list, hit_list_line(s.hit));
-    session::text_flush(s, s.door.hit_list);
-    if (s.door.hit_list.write_failed) door_write_failure(s, kHitListName);
+void write_hit_line(Door& d) {
+  session::Session& s = d.session;
+  if (d.state.hit_list_open) {
+    session::text_write_line(s, d.state.hit_list, hit_list_line(d.hit));
+    session::text_flush(s, d.state.hit_list);
+    if (d.state.hit_list.write_failed) door_write_failure(s, kHitListName);
   }
-  s.door.results_written = true;
+  d.state.results_written = true;
 }
 
-void save_last_hit(session::Session& s) {
+void save_last_hit(Door& d) {
+  session::Session& s = d.session;
   const int h = session::handle_create(s, kLastHitName);
   if (h < 0) door_file_failure(s, s.files.last_error, kLastHitName);
   if (!session::handle_seek(s, h, static_cast<std::int32_t>(kHitRecordSize), session::kSeekStart)) {
     session::handle_close(s, h);
     door_file_failure(s, s.files.last_error, kLastHitName);
   }
-  const int wrote = session::handle_write(s, h, s.hit.bytes.data(), s.hit.bytes.size());
+  const int wrote = session::handle_write(s, h, d.hit.bytes.data(), d.hit.bytes.size());
   session::handle_close(s, h);
-  if (wrote != static_cast<int>(s.hit.bytes.size())) door_write_failure(s, kLastHitName);
-  s.door.results_written = true;
+  if (wrote != static_cast<int>(d.hit.bytes.size())) door_write_failure(s, kLastHitName);
+  d.state.results_written = true;
 }
 
-void close_hit_list(session::Session& s) {
-  if (s.door.hit_list.mode != session::TextMode::closed) session::text_close(s, s.door.hit_list);
-  s.door.hit_list_open = false;
+void close_hit_list(Door& d) {
+  if (d.state.hit_list.mode != session::TextMode::closed) {
+    session::text_close(d.session, d.state.hit_list);
+  }
+  d.state.hit_list_open = false;
 }
 
 }  // namespace door

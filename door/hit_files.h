@@ -12,6 +12,8 @@ struct Session;
 
 namespace door {
 
+struct Door;
+
 inline constexpr std::string_view kHitListName = "$$TEMP$$.010";
 inline constexpr std::string_view kLastHitName = "$$TEMP$$.020";
 inline constexpr std::size_t kHitListBuffer = 16384;
@@ -19,18 +21,18 @@ inline constexpr std::size_t kHitListBuffer = 16384;
 // Creates the hit list empty and opens it for appending with its own 16,384-byte buffer;
 // hit_list_open tells whether the append open succeeded. A hit list that cannot be created
 // ends the door through the run-time error reporter.
-void open_hit_list(session::Session& s);
+void open_hit_list(Door& d);
 
 // Appends the hit-list line of the hit record (when the hit list is open) and flushes it to the
 // disk; results_written := true.
-void write_hit_line(session::Session& s);
+void write_hit_line(Door& d);
 
 // Creates the last-hit file and writes the hit record at byte 72 (record 1); bytes 0 to 71 stay
 // unwritten. results_written := true.
-void save_last_hit(session::Session& s);
+void save_last_hit(Door& d);
 
 // Closes the hit list writer when it is open.
-void close_hit_list(session::Session& s);
+void close_hit_list(Door& d);
 
 // Ends the door through the run-time error reporter for a failed file operation of the door's
 // own files (DOS error code, and the file).

@@ -6,6 +6,7 @@
 #include "console/macros.h"
 #include "console/output.h"
 #include "door/command_loop.h"
+#include "door/door.h"
 #include "door/hit_files.h"
 #include "door/screens.h"
 #include "session/session.h"
@@ -21,8 +22,8 @@ struct HitMenuTexts {
   std::string_view display;
   std::string_view show;
   std::string_view quit;
-  void (*on_display)(session::Session&);
-  void (*on_show)(session::Session&);
+  void (*on_display)(Door&);
+  void (*on_show)(Door&);
 };
 
 constexpr HitMenuTexts kFileMenu{
@@ -53,29 +54,30 @@ void drop_type_ahead(session::Session& s) {
   }
 }
 
-void run_hit_menu(session::Session& s, const HitMenuTexts& m) {
+void run_hit_menu(Door& d, const HitMenuTexts& m) {
+  session::Session& s = d.session;
   for (;;) {
     if (s.state.session_over) session::door_exit(s);
     // A pass starts with a fresh count, so after a Ctrl-K the caller's next key gets through.
     s.console.line_count = 1;
-    console::displn(s, std::string(m.hits) + support::long_text(s.door.hit_count).str());
+    console::displn(s, std::string(m.hits) + support::long_text(d.state.hit_count).str());
     console::newline(s);
     console::displn(s, m.display);
     console::displn(s, m.show);
     console::displn(s, m.quit);
-    command_prompt(s);
+    command_prompt(d);
     drop_type_ahead(s);
     const char key = support::upper_char(static_cast<char>(console::get_key(s)));
     console::displn(s, console::literal_text(std::string_view(&key, 1)));
     switch (key) {
       case 'D':
-        m.on_display(s);
+        m.on_display(d);
         break;
       case 'S':
-        m.on_show(s);
+        m.on_show(d);
         break;
       case 'Q':
-        close_hit_list(s);
+        close_hit_list(d);
         return;
       default:
         break;
@@ -85,11 +87,11 @@ void run_hit_menu(session::Session& s, const HitMenuTexts& m) {
 
 }  // namespace
 
-void file_hits_menu(session::Session& s) {
-  run_hit_menu(s, kFileMenu);
+void file_hits_menu(Door& d) {
+  run_hit_menu(d, kFileMenu);
 }
-void user_hits_menu(session::Session& s) {
-  run_hit_menu(s, kUserMenu);
+void user_hits_menu(Door& d) {
+  run_hit_menu(d, kUserMenu);
 }
 
 }  // namespace door

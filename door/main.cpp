@@ -2,8 +2,8 @@
 //
 // Builds the object graph once: what the PC stood on (clock, files with their drive mapping,
 // environment, the caller's lines, the printers, the sysop's console) from the host's
-// environment, the PC model on top of it, and the one Session. Then the door runs; every end of
-// the program comes back here as an exit code.
+// environment, the PC model on top of it, the one Session and the Door on it. Then the door
+// runs; every end of the program comes back here as an exit code.
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "door/door_main.h"
+#include "door/door.h"
+#include "door/program.h"
 #include "platform/host/clock_real.h"
 #include "platform/host/console_device.h"
 #include "platform/host/environment.h"
@@ -128,8 +129,9 @@ int main(int argc, char** argv) {
   pc::Machine machine(graph.parts);
   session::Session s(machine);
   session::Services services{s};
+  door::Door door(s);
   return session::run_program(s, [&] {
     session::start_up(s, args);
-    door::door_main(s);
+    door::door_main(door);
   });
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/macros.h"
+#include "door/door.h"
 #include "door/log_line.h"
 #include "door/wildcard.h"
 #include "session/session.h"
@@ -84,30 +85,30 @@ std::int32_t remembered_day(session::Session& s, RememberedDay& memo, std::strin
   return memo.day;
 }
 
-bool target_has_wildcards(const session::Session& s) {
-  const DoorState& d = s.door;
-  return d.wildcards_known ? d.target_wildcards : support::has_wildcards(d.target_name);
+bool target_has_wildcards(const Door& d) {
+  const DoorState& state = d.state;
+  return state.wildcards_known ? state.target_wildcards : support::has_wildcards(state.target_name);
 }
 
 // The hit record's date becomes the line's date: every line a file or text scan reads sets it.
-void take_date(session::Session& s, std::string_view date_field) {
-  s.hit.set(kHitDate, date_field);
+void take_date(Door& d, std::string_view date_field) {
+  d.hit.set(kHitDate, date_field);
 }
 
 // Whether the hit record's date is not before the cut-off. Reading a date changes nothing else,
 // so the matchers read it only for lines that match otherwise. Unreadable dates give -1: an
 // unreadable cut-off lets every line pass, a readable one stops lines whose own date cannot be
 // read.
-bool dated_after_cutoff(session::Session& s) {
+bool dated_after_cutoff(Door& d) {
   // No configured cut-off is no cut-off (read as a date, the empty text would be the first day
   // of the current month and hide the whole history).
-  if (s.door_config.cutoff_date.empty()) return true;
-  return remembered_day(s, s.door.line_date, s.hit.get(kHitDate)) >=
-         remembered_day(s, s.door.cutoff, s.door_config.cutoff_date);
+  if (d.config.cutoff_date.empty()) return true;
+  return remembered_day(d.session, d.state.line_date, d.hit.get(kHitDate)) >=
+         remembered_day(d.session, d.state.cutoff, d.config.cutoff_date);
 }
 
-bool counted(session::Session& s, bool match) {
-  if (match) ++s.door.hit_count;
+bool counted(Door& d, bool match) {
+  if (match) ++d.state.hit_count;
   return match;
 }
 
@@ -126,46 +127,47 @@ bool user_field_matches(std::string_view field, std::string_view record_name, bo
   return sysop_scan && (same_upper(field, "SYSOP") || same_upper(field, record_name));
 }
 
-bool match_file_line(session::Session& s, std::string_view line) {
-  end_when_over(s);
+bool match_file_line(Door& d, std::string_view line) {
+  end_when_over(d.session);
   // Two fields, each found by itself: for a log line that is cheaper than splitting the five.
-  take_date(s, support::field_view(kLogDate, line, kLogDelimiters));
+  take_date(d, support::field_view(kLogDate, line, kLogDelimiters));
   // The name is field 5 of the upper-cased line (its first 80 characters). Upper-casing leaves
   // every comma where it is and makes none, so that is field 5 of the line, upper-cased; the
   // comparison upper-cases it itself (and leaves blanks and dots as they are).
   const std::string_view field = support::field_view(
       kLogFile, line.substr(0, std::min<std::size_t>(line.size(), 80)), kLogDelimiters);
-  return counted(s, file_field_matches(s.door.target_name, target_has_wildcards(s), field) &&
-                        dated_after_cutoff(s));
+  return counted(d, file_field_matches(d.state.target_name, target_has_wildcards(d), field) &&
+                        dated_after_cutoff(d));
 }
 
-bool match_user_line(session::Session& s, std::string_view line) {
+bool match_user_line(Door& d, std::string_view line) {
+  session::Session& s = d.session;
   end_when_over(s);
-  if (s.sys.user_number() == 1) s.door.sysop_scan = true;
+  if (s.sys.user_number() == 1) d.state.sysop_scan = true;
   const std::string_view field =
       support::field_view(kLogName, line, kLogDelimiters).substr(0, support::Str255::kMax);
-  return counted(s, user_field_matches(field, s.user.name(), s.door.sysop_scan));
+  return counted(d, user_field_matches(field, s.user.name(), d.state.sysop_scan));
 }
 
-bool match_text_line(session::Session& s, std::string_view line) {
-  end_when_over(s);
-  take_date(s, support::field_view(kLogDate, line, kLogDelimiters));
-  return counted(s, support::find_text(s.door.zippy_text, line) > 0 && dated_after_cutoff(s));
+bool match_text_line(Door& d, std::string_view line) {
+  end_when_over(d.session);
+  take_date(d, support::field_view(kLogDate, line, kLogDelimiters));
+  return counted(d, support::find_text(d.state.zippy_text, line) > 0 && dated_after_cutoff(d));
 }
 
-void capture_hit(session::Session& s, std::string_view line) {
-  end_when_over(s);
-  fill_hit_fields(s.hit, line);
-  const std::string_view fun = s.hit.get(kHitFun);
+void capture_hit(Door& d, std::string_view line) {
+  end_when_over(d.session);
+  fill_hit_fields(d.hit, line);
+  const std::string_view fun = d.hit.get(kHitFun);
   // The statistics are shown inside the door's own texts, so they are kept in the form that
   // shows them exactly as the log has them.
   if (is_upload_code(fun)) {
-    s.door.uploader = console::literal_text(s.hit.get(kHitName));
-    s.door.upload_date = console::literal_text(s.hit.get(kHitDate));
+    d.state.uploader = console::literal_text(d.hit.get(kHitName));
+    d.state.upload_date = console::literal_text(d.hit.get(kHitDate));
   }
   if (is_download_code(fun)) {
-    s.door.last_download_date = console::literal_text(s.hit.get(kHitDate));
-    s.hit.set_download_count(static_cast<std::uint16_t>(s.hit.download_count() + 1));
+    d.state.last_download_date = console::literal_text(d.hit.get(kHitDate));
+    d.hit.set_download_count(static_cast<std::uint16_t>(d.hit.download_count() + 1));
   }
 }
 

@@ -7,26 +7,24 @@
 #include <cstdint>
 #include <string_view>
 
-namespace session {
-struct Session;
-}
-
 namespace door {
+
+struct Door;
 
 // The picture of the log's dates and of the configured cut-off date.
 inline constexpr std::string_view kDatePicture = "mm-dd-yyyy";
 
 // File scan: the line is dated on or after the cut-off and its file field equals target_name
 // (after upper-casing), or matches it as a pattern when target_name holds '?' or '*'.
-bool match_file_line(session::Session& s, std::string_view line);
+bool match_file_line(Door& d, std::string_view line);
 
 // User scan: the line's user field is the caller's name; in the sysop's session (user record 1)
 // also "SYSOP" and the record's name with its trailing blanks. The date is not looked at.
-bool match_user_line(session::Session& s, std::string_view line);
+bool match_user_line(Door& d, std::string_view line);
 
 // Text scan: the line is dated on or after the cut-off and holds zippy_text exactly (the text
 // was upper-cased when typed, the line is not).
-bool match_text_line(session::Session& s, std::string_view line);
+bool match_text_line(Door& d, std::string_view line);
 
 // The rules of the matchers alone, free of the session.
 // The file field of a line against the target name or pattern, both upper-cased.
@@ -36,6 +34,6 @@ bool user_field_matches(std::string_view field, std::string_view record_name, bo
 
 // Fills the hit record from a matching line and captures the file statistics: an upload line
 // gives uploader and upload_date, a download line last_download_date and one more download.
-void capture_hit(session::Session& s, std::string_view line);
+void capture_hit(Door& d, std::string_view line);
 
 }  // namespace door

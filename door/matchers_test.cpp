@@ -138,11 +138,11 @@ TEST(Matchers, FileNameComesFromTheFirst80CharactersOfTheLine) {
   };
   for (const Case& c : cases) {
     TestDoor t;
-    t->door_config.cutoff_date = "";
-    t->door.target_name = c.target;
+    t.door->config.cutoff_date = "";
+    t.door->state.target_name = c.target;
     const std::string line =
         "DD ," + std::string(c.name_length, 'N') + ",01-01-1992,10:00,a.zip,Z,1,1";
-    EXPECT_EQ(match_file_line(*t, line), c.match) << c.name_length << " " << c.target;
+    EXPECT_EQ(match_file_line(*t.door, line), c.match) << c.name_length << " " << c.target;
   }
 }
 
@@ -177,25 +177,25 @@ TEST(Matchers, SysopUserScanCountsSysopLinesOnce) {
   TestDoor t;
   t->sys.set_user_number(1);
   t->user.set_name("SYSOP");
-  EXPECT_TRUE(match_user_line(*t, "DD ,SYSOP,01-01-1992,10:00,A.ZIP,Z,1,1"));
-  EXPECT_TRUE(match_user_line(*t, "DD ,sysop,01-01-1992,10:00,A.ZIP,Z,1,1"));
-  EXPECT_FALSE(match_user_line(*t, "DD ,OTHER,01-01-1992,10:00,A.ZIP,Z,1,1"));
-  EXPECT_EQ(t->door.hit_count, 2);
-  EXPECT_TRUE(t->door.sysop_scan);
+  EXPECT_TRUE(match_user_line(*t.door, "DD ,SYSOP,01-01-1992,10:00,A.ZIP,Z,1,1"));
+  EXPECT_TRUE(match_user_line(*t.door, "DD ,sysop,01-01-1992,10:00,A.ZIP,Z,1,1"));
+  EXPECT_FALSE(match_user_line(*t.door, "DD ,OTHER,01-01-1992,10:00,A.ZIP,Z,1,1"));
+  EXPECT_EQ(t.door->state.hit_count, 2);
+  EXPECT_TRUE(t.door->state.sysop_scan);
 
   TestDoor caller;  // user record 5: SYSOP lines are somebody else's
-  EXPECT_FALSE(match_user_line(*caller, "DD ,SYSOP,01-01-1992,10:00,A.ZIP,Z,1,1"));
-  EXPECT_TRUE(match_user_line(*caller, "DD ,John Smith,01-01-1992,10:00,A.ZIP,Z,1,1"));
-  EXPECT_FALSE(caller->door.sysop_scan);
+  EXPECT_FALSE(match_user_line(*caller.door, "DD ,SYSOP,01-01-1992,10:00,A.ZIP,Z,1,1"));
+  EXPECT_TRUE(match_user_line(*caller.door, "DD ,John Smith,01-01-1992,10:00,A.ZIP,Z,1,1"));
+  EXPECT_FALSE(caller.door->state.sysop_scan);
 }
 
 TEST(Matchers, ZippyTextComparesExactly) {
   TestDoor t;
-  t->door.zippy_text = "SMITH";  // typed 'smith', upper-cased
-  EXPECT_FALSE(match_text_line(*t, "DD ,John Smith,01-01-1992,10:00,A.ZIP,Z,1,1"));
-  EXPECT_TRUE(match_text_line(*t, "DD ,JOHN SMITH,01-01-1992,10:00,A.ZIP,Z,1,1"));
-  EXPECT_TRUE(match_text_line(*t, "DD ,X,01-01-1992,10:00,SMITH.ZIP,Z,1,1"));
-  EXPECT_EQ(t->door.hit_count, 2);
+  t.door->state.zippy_text = "SMITH";  // typed 'smith', upper-cased
+  EXPECT_FALSE(match_text_line(*t.door, "DD ,John Smith,01-01-1992,10:00,A.ZIP,Z,1,1"));
+  EXPECT_TRUE(match_text_line(*t.door, "DD ,JOHN SMITH,01-01-1992,10:00,A.ZIP,Z,1,1"));
+  EXPECT_TRUE(match_text_line(*t.door, "DD ,X,01-01-1992,10:00,SMITH.ZIP,Z,1,1"));
+  EXPECT_EQ(t.door->state.hit_count, 2);
 }
 
 // The text search holds to find_text wherever the text lies in a line, at its start, across the
@@ -204,12 +204,12 @@ TEST(Matchers, ZippyTextComparesExactly) {
 // scan reads, with many places where the text's first and last characters both fit.
 TEST(Matchers, ZippyTextIsFoundWhereverItLies) {
   TestDoor t;
-  t->door_config.cutoff_date = "";
+  t.door->config.cutoff_date = "";
   const std::string_view texts[] = {"", "S", "SH", "SMITH", "SHS", "SMITH.ZIP,Z,1,2400,SSSSSH"};
   const std::string_view filler = "SHSXHS.H,S.HSMITHHS";
   for (const std::string_view text : texts) {
-    t->door.zippy_text = text;
-    ASSERT_EQ(t->door.zippy_text.view(), text);
+    t.door->state.zippy_text = text;
+    ASSERT_EQ(t.door->state.zippy_text.view(), text);
     for (std::size_t length = 0; length <= 80; ++length) {
       for (std::size_t at = 0; at <= length; ++at) {
         // The filler alone, or with the text put in at `at` when it fits there.
@@ -220,7 +220,7 @@ TEST(Matchers, ZippyTextIsFoundWhereverItLies) {
         line.copy(exact.get() + 1, length);
         const std::string_view view(exact.get() + 1, length);
         const bool expected = support::find_text(text, view) > 0;
-        ASSERT_EQ(match_text_line(*t, view), expected)
+        ASSERT_EQ(match_text_line(*t.door, view), expected)
             << "'" << text << "' in '" << line << "' at " << at;
       }
     }
@@ -231,9 +231,9 @@ TEST(Matchers, ZippyTextIsFoundWhereverItLies) {
 // a line whose other fields match is judged by its own date, whatever lines came between.
 TEST(Matchers, EveryLineGivesTheHitItsDate) {
   TestDoor t;
-  t->door.target_name = "A.ZIP";
-  t->door.zippy_text = "A.ZIP";
-  t->door_config.cutoff_date = "06-01-1992";
+  t.door->state.target_name = "A.ZIP";
+  t.door->state.zippy_text = "A.ZIP";
+  t.door->config.cutoff_date = "06-01-1992";
   struct Case {
     std::string_view line;
     std::string_view date;
@@ -253,11 +253,11 @@ TEST(Matchers, EveryLineGivesTheHitItsDate) {
       {"DD ,JOHN SMITH,06-15-1992,10:00,A.ZIP,Z,1,1", "06-15-1992", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(match_file_line(*t, c.line), c.match) << c.line;
-    EXPECT_EQ(t->hit.get(kHitDate), c.date) << c.line;
-    t->hit.set(kHitDate, "xx-xx-xxxx");
-    EXPECT_EQ(match_text_line(*t, c.line), c.match) << c.line;
-    EXPECT_EQ(t->hit.get(kHitDate), c.date) << c.line;
+    EXPECT_EQ(match_file_line(*t.door, c.line), c.match) << c.line;
+    EXPECT_EQ(t.door->hit.get(kHitDate), c.date) << c.line;
+    t.door->hit.set(kHitDate, "xx-xx-xxxx");
+    EXPECT_EQ(match_text_line(*t.door, c.line), c.match) << c.line;
+    EXPECT_EQ(t.door->hit.get(kHitDate), c.date) << c.line;
   }
 }
 
@@ -265,9 +265,9 @@ TEST(Matchers, EveryLineGivesTheHitItsDate) {
 // month changes, so does the cut-off, for the same line read again.
 TEST(Matchers, CutOffIsReadAgainWhenTodaysMonthChanges) {
   TestDoor t;
-  t->door.target_name = "A.ZIP";
-  t->door.zippy_text = "A.ZIP";
-  t->door_config.cutoff_date = "6-15-1992";
+  t.door->state.target_name = "A.ZIP";
+  t.door->state.zippy_text = "A.ZIP";
+  t.door->config.cutoff_date = "6-15-1992";
   const std::string line = "DD ,JOHN SMITH,06-10-1992,10:00,A.ZIP,Z,1,1";
   const std::pair<support::Today, bool> months[] = {
       {{1992, 6}, true},  {{1992, 7}, false}, {{1992, 6}, true},
@@ -275,8 +275,8 @@ TEST(Matchers, CutOffIsReadAgainWhenTodaysMonthChanges) {
   };
   for (const auto& [today, passes] : months) {
     t->support.today = today;
-    EXPECT_EQ(match_file_line(*t, line), passes) << today.year << "-" << int{today.month};
-    EXPECT_EQ(match_text_line(*t, line), passes) << today.year << "-" << int{today.month};
+    EXPECT_EQ(match_file_line(*t.door, line), passes) << today.year << "-" << int{today.month};
+    EXPECT_EQ(match_text_line(*t.door, line), passes) << today.year << "-" << int{today.month};
   }
 }
 
@@ -294,35 +294,35 @@ TEST(Matchers, CutOffDate) {
   };
   for (const Case& c : cases) {
     TestDoor t;
-    t->door_config.cutoff_date = c.cutoff;
-    t->door.target_name = "A.ZIP";
-    t->door.zippy_text = "A.ZIP";
+    t.door->config.cutoff_date = c.cutoff;
+    t.door->state.target_name = "A.ZIP";
+    t.door->state.zippy_text = "A.ZIP";
     const std::string line = "DD ,JOHN SMITH," + std::string(c.date) + ",10:00,A.ZIP,Z,1,1";
-    EXPECT_EQ(match_file_line(*t, line), c.passes) << c.cutoff << " " << c.date;
-    EXPECT_EQ(match_text_line(*t, line), c.passes) << c.cutoff << " " << c.date;
-    EXPECT_TRUE(match_user_line(*t, line));  // the user scan does not look at the date
-    EXPECT_EQ(t->hit.get(kHitDate), c.date.substr(0, 10));
+    EXPECT_EQ(match_file_line(*t.door, line), c.passes) << c.cutoff << " " << c.date;
+    EXPECT_EQ(match_text_line(*t.door, line), c.passes) << c.cutoff << " " << c.date;
+    EXPECT_TRUE(match_user_line(*t.door, line));  // the user scan does not look at the date
+    EXPECT_EQ(t.door->hit.get(kHitDate), c.date.substr(0, 10));
   }
 }
 
 TEST(Matchers, CutOffDateIsReadAgainWhenItChanges) {
   TestDoor t;
-  t->door.target_name = "A.ZIP";
+  t.door->state.target_name = "A.ZIP";
   const std::string line = "DD ,JOHN SMITH,06-15-1992,10:00,A.ZIP,Z,1,1";
-  t->door_config.cutoff_date = "01-01-1992";
-  EXPECT_TRUE(match_file_line(*t, line));
-  t->door_config.cutoff_date = "01-01-1993";
-  EXPECT_FALSE(match_file_line(*t, line));
-  t->door_config.cutoff_date = "06-15-1992";
-  EXPECT_TRUE(match_file_line(*t, line));
+  t.door->config.cutoff_date = "01-01-1992";
+  EXPECT_TRUE(match_file_line(*t.door, line));
+  t.door->config.cutoff_date = "01-01-1993";
+  EXPECT_FALSE(match_file_line(*t.door, line));
+  t.door->config.cutoff_date = "06-15-1992";
+  EXPECT_TRUE(match_file_line(*t.door, line));
 }
 
 // A line's date is read again whenever it differs from the line before, and when the defaults a
 // short date takes from today have changed.
 TEST(Matchers, EachLinesOwnDateCountsInOneSession) {
   TestDoor t;
-  t->door.target_name = "A.ZIP";
-  t->door_config.cutoff_date = "06-01-1992";
+  t.door->state.target_name = "A.ZIP";
+  t.door->config.cutoff_date = "06-01-1992";
   const auto line = [](std::string_view date) {
     return "DD ,JOHN SMITH," + std::string(date) + ",10:00,A.ZIP,Z,1,1";
   };
@@ -331,35 +331,35 @@ TEST(Matchers, EachLinesOwnDateCountsInOneSession) {
       {"05-31-1992", false}, {"12-31-1991", false}, {"01-01-1993", true},
   };
   for (const auto& [date, passes] : dates) {
-    EXPECT_EQ(match_file_line(*t, line(date)), passes) << date;
-    EXPECT_EQ(t->hit.get(kHitDate), date);
+    EXPECT_EQ(match_file_line(*t.door, line(date)), passes) << date;
+    EXPECT_EQ(t.door->hit.get(kHitDate), date);
   }
   // "01-15-92" does not fit the picture: it reads as the first of the current month.
   t->support.today = {1992, 1};
-  EXPECT_FALSE(match_file_line(*t, line("01-15-92")));
+  EXPECT_FALSE(match_file_line(*t.door, line("01-15-92")));
   t->support.today = {1992, 7};
-  EXPECT_TRUE(match_file_line(*t, line("01-15-92")));
+  EXPECT_TRUE(match_file_line(*t.door, line("01-15-92")));
 }
 
 TEST(Matchers, SessionOverEndsTheDoor) {
   TestDoor t;
   t->state.session_over = true;
-  EXPECT_THROW(match_file_line(*t, "x"), session::ProgramEnd);
-  EXPECT_THROW(match_user_line(*t, "x"), session::ProgramEnd);
-  EXPECT_THROW(match_text_line(*t, "x"), session::ProgramEnd);
-  EXPECT_THROW(capture_hit(*t, "x"), session::ProgramEnd);
+  EXPECT_THROW(match_file_line(*t.door, "x"), session::ProgramEnd);
+  EXPECT_THROW(match_user_line(*t.door, "x"), session::ProgramEnd);
+  EXPECT_THROW(match_text_line(*t.door, "x"), session::ProgramEnd);
+  EXPECT_THROW(capture_hit(*t.door, "x"), session::ProgramEnd);
 }
 
 TEST(Matchers, CapturedStatisticsShowAsLogged) {
   TestDoor t;
-  t->hit.reset();
-  capture_hit(*t, "ZU ,$RED$@X1F\x1b[2J,01-15-1992,10:00,A.ZIP,Z,1,1");
+  t.door->hit.reset();
+  capture_hit(*t.door, "ZU ,$RED$@X1F\x1b[2J,01-15-1992,10:00,A.ZIP,Z,1,1");
   // Kept in the form the screens show literally: no token, no control byte.
-  EXPECT_EQ(t->door.uploader.str().find('$'), std::string::npos);
-  EXPECT_EQ(t->door.uploader.str().find('@'), std::string::npos);
-  EXPECT_EQ(t->door.uploader.str().find('\x1b'), std::string::npos);
-  EXPECT_EQ(t->door.uploader.size(), 13u);
-  EXPECT_EQ(t->hit.get(kHitName), "$RED$@X1F\x1b[2J");  // the record keeps the bytes
+  EXPECT_EQ(t.door->state.uploader.str().find('$'), std::string::npos);
+  EXPECT_EQ(t.door->state.uploader.str().find('@'), std::string::npos);
+  EXPECT_EQ(t.door->state.uploader.str().find('\x1b'), std::string::npos);
+  EXPECT_EQ(t.door->state.uploader.size(), 13u);
+  EXPECT_EQ(t.door->hit.get(kHitName), "$RED$@X1F\x1b[2J");  // the record keeps the bytes
 }
 
 }  // namespace

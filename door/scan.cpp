@@ -4,15 +4,16 @@
 
 #include "console/input.h"
 #include "console/output.h"
+#include "door/door.h"
 #include "door/hit_files.h"
 #include "door/matchers.h"
 #include "session/session.h"
 #include "session/session_end.h"
+#include "session/text_file.h"
 #include "support/fields.h"
 #include "support/heap_text.h"
 #include "support/number_text.h"
 #include "support/system.h"
-#include "session/text_file.h"
 
 namespace door {
 namespace {
@@ -66,35 +67,36 @@ class GatheredProgress {
 // ends however it ends.
 class TargetLookedAt {
  public:
-  explicit TargetLookedAt(session::Session& s) : s_(s) {
-    s_.door.target_wildcards = support::has_wildcards(s_.door.target_name);
-    s_.door.wildcards_known = true;
+  explicit TargetLookedAt(Door& d) : d_(d) {
+    d_.state.target_wildcards = support::has_wildcards(d_.state.target_name);
+    d_.state.wildcards_known = true;
   }
-  ~TargetLookedAt() { s_.door.wildcards_known = false; }
+  ~TargetLookedAt() { d_.state.wildcards_known = false; }
   TargetLookedAt(const TargetLookedAt&) = delete;
   TargetLookedAt& operator=(const TargetLookedAt&) = delete;
 
  private:
-  session::Session& s_;
+  Door& d_;
 };
 
-bool run_matcher(session::Session& s, std::string_view line) {
-  switch (s.door.scan_mode) {
+bool run_matcher(Door& d, std::string_view line) {
+  switch (d.state.scan_mode) {
     case ScanMode::file:
-      return match_file_line(s, line);
+      return match_file_line(d, line);
     case ScanMode::user:
-      return match_user_line(s, line);
+      return match_user_line(d, line);
     case ScanMode::text:
-      return match_text_line(s, line);
+      return match_text_line(d, line);
   }
   return false;
 }
 
 // Passes over the head of the log, skip_lines + 1 lines or up to its end, showing the count on
 // the local screen only.
-void pass_over_head(session::Session& s, session::TextFile& log) {
+void pass_over_head(Door& d, session::TextFile& log) {
+  session::Session& s = d.session;
   support::Str255 discard;
-  const std::int64_t last = s.door_config.skip_lines;
+  const std::int64_t last = d.config.skip_lines;
   for (std::int64_t counter = 0; counter <= last; ++counter) {
     if (session::text_eof(s, log)) break;
     session::read_line(s, log, discard);
@@ -104,7 +106,8 @@ void pass_over_head(session::Session& s, session::TextFile& log) {
 
 }  // namespace
 
-void scan_transfer_log(session::Session& s) {
+void scan_transfer_log(Door& d) {
+  session::Session& s = d.session;
   session::TextFile log;
   session::assign_text_file(s, log, support::heap_view(s.config.transfer_log_path));
   session::set_text_buffer(log, kLogBuffer);
@@ -114,23 +117,23 @@ void scan_transfer_log(session::Session& s) {
     session::door_exit(s);
   }
 
-  s.hit.reset();
-  s.door.uploader.clear();
-  s.door.upload_date.clear();
-  s.door.last_download_date.clear();
+  d.hit.reset();
+  d.state.uploader.clear();
+  d.state.upload_date.clear();
+  d.state.last_download_date.clear();
   Progress progress;
 
   console::clear_eol(s);
-  open_hit_list(s);
-  pass_over_head(s, log);
+  open_hit_list(d);
+  pass_over_head(d, log);
 
   support::PStr<kLineRoom - 1> line;
-  const TargetLookedAt target(s);
+  const TargetLookedAt target(d);
   for (;;) {
     if (console::key_ready(s) || session::text_eof(s, log) || s.state.session_over) {
       console::end_gathering(s);
       session::text_close(s, log);
-      save_last_hit(s);
+      save_last_hit(d);
       return;
     }
     line.clear();
@@ -146,14 +149,14 @@ void scan_transfer_log(session::Session& s) {
       }
     }
     session::fast_read_line(s, log, kLineRoom, line);
-    if (run_matcher(s, line)) {
+    if (run_matcher(d, line)) {
       {
         const GatheredProgress gathered(s);
         console::disp(s, ".");
       }
       ++progress.dots;
-      capture_hit(s, line);
-      write_hit_line(s);
+      capture_hit(d, line);
+      write_hit_line(d);
     }
   }
 }

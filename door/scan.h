@@ -1,11 +1,9 @@
 // The transfer log scan behind every command that shows transfer information.
 #pragma once
 
-namespace session {
-struct Session;
-}
-
 namespace door {
+
+struct Door;
 
 // Reads the transfer log from its head: passes over skip_lines + 1 head lines (counting them at
 // the top-left of the local screen), then tests each further line with the matcher of
@@ -14,6 +12,6 @@ namespace door {
 // waiting (left for the next input) or when the session is over, and then writes the last-hit
 // file; ESC read during the scan ends it at once without that. A log that cannot be opened
 // shows "Unable to open" and ends the door.
-void scan_transfer_log(session::Session& s);
+void scan_transfer_log(Door& d);
 
 }  // namespace door

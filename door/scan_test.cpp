@@ -40,9 +40,9 @@ int visible_dots(std::string_view shown, int* most = nullptr) {
 }
 
 void user_scan(TestDoor& t) {
-  t->door.hit_count = 0;
-  t->door.scan_mode = ScanMode::user;
-  scan_transfer_log(*t);
+  t.door->state.hit_count = 0;
+  t.door->state.scan_mode = ScanMode::user;
+  scan_transfer_log(*t.door);
 }
 
 TEST(Scan, HeadLinesPassedOver) {
@@ -55,10 +55,10 @@ TEST(Scan, HeadLinesPassedOver) {
   for (const Case& c : cases) {
     TestDoor t;
     t.log(lines(5, kJohnLine));
-    t->door_config.skip_lines = c.skip;
+    t.door->config.skip_lines = c.skip;
     user_scan(t);
-    EXPECT_EQ(t->door.hit_count, c.hits) << c.skip;
-    EXPECT_TRUE(t->door.results_written) << c.skip;
+    EXPECT_EQ(t.door->state.hit_count, c.hits) << c.skip;
+    EXPECT_TRUE(t.door->state.results_written) << c.skip;
     EXPECT_EQ(t.host.read_file(kLastHitName).size(), 144u) << c.skip;
   }
 }
@@ -69,7 +69,7 @@ TEST(Scan, ThreeLinesWithoutMatchShowTwoDots) {
   user_scan(t);
   const std::string shown = t.take_local();
   EXPECT_EQ(count_of(shown, "."), 2);
-  EXPECT_EQ(t->door.hit_count, 0);
+  EXPECT_EQ(t.door->state.hit_count, 0);
   const std::string last = t.host.read_file(kLastHitName);
   ASSERT_EQ(last.size(), 144u);
   // The blanked record with a download count of 0.
@@ -81,7 +81,7 @@ TEST(Scan, ThreeLinesWithoutMatchShowTwoDots) {
 TEST(Scan, HeadCountGoesToTheLocalScreenOnly) {
   TestDoor t;
   t.log(lines(3, kMaryLine));  // all passed over: no dots
-  t->door_config.skip_lines = 2;
+  t.door->config.skip_lines = 2;
   user_scan(t);
   // The count of the last head line passed over stands at the top-left corner, bright white on
   // black, and never reaches the caller.
@@ -111,7 +111,7 @@ TEST(Scan, MatchesAddDotsWithoutTurning) {
   TestDoor t;
   t.log(lines(4, kJohnLine));
   user_scan(t);
-  EXPECT_EQ(t->door.hit_count, 3);
+  EXPECT_EQ(t.door->state.hit_count, 3);
   EXPECT_EQ(visible_dots(t.take_local()), 6);
 }
 
@@ -131,15 +131,15 @@ TEST(Scan, LongLineIsMatchedInPieces) {
   for (const Case& c : cases) {
     TestDoor t;
     t.log("HEAD\n" + line + "\n");
-    t->door.scan_mode = ScanMode::text;
-    t->door.zippy_text = c.text;
-    scan_transfer_log(*t);
-    EXPECT_EQ(t->door.hit_count, c.hits) << c.text;
+    t.door->state.scan_mode = ScanMode::text;
+    t.door->state.zippy_text = c.text;
+    scan_transfer_log(*t.door);
+    EXPECT_EQ(t.door->state.hit_count, c.hits) << c.text;
   }
   TestDoor t;  // the caller's own scan: both pieces are looked at, only the first names him
   t.log("HEAD\n" + line + "\n" + line + "\n");
   user_scan(t);
-  EXPECT_EQ(t->door.hit_count, 2);
+  EXPECT_EQ(t.door->state.hit_count, 2);
 }
 
 TEST(Scan, FileScanCapturesStatisticsAndWritesTheHitList) {
@@ -149,22 +149,22 @@ TEST(Scan, FileScanCapturesStatisticsAndWritesTheHitList) {
         "DD ,MARY JONES,02-01-1992,08:00,foo.zip,Z,1,96\r\n"
         "DD ,MARY JONES,02-01-1992,08:00,BAR.ZIP,Z,1,96\n"
         "DD ,BOB BROWN,03-01-1992,09:15,FOO.ZIP,Z,1,14400\n");
-  t->door.target_name = "FOO.ZIP";
-  t->door.scan_mode = ScanMode::file;
-  scan_transfer_log(*t);
-  EXPECT_EQ(t->door.hit_count, 3);
-  EXPECT_EQ(t->door.uploader.view(), "JOHN SMITH");
-  EXPECT_EQ(t->door.upload_date.view(), "01-15-1992");
-  EXPECT_EQ(t->door.last_download_date.view(), "03-01-1992");
-  EXPECT_EQ(t->hit.download_count(), 2);
-  close_hit_list(*t);
+  t.door->state.target_name = "FOO.ZIP";
+  t.door->state.scan_mode = ScanMode::file;
+  scan_transfer_log(*t.door);
+  EXPECT_EQ(t.door->state.hit_count, 3);
+  EXPECT_EQ(t.door->state.uploader.view(), "JOHN SMITH");
+  EXPECT_EQ(t.door->state.upload_date.view(), "01-15-1992");
+  EXPECT_EQ(t.door->state.last_download_date.view(), "03-01-1992");
+  EXPECT_EQ(t.door->hit.download_count(), 2);
+  close_hit_list(*t.door);
   EXPECT_EQ(t.host.read_file(kHitListName),
             "ZU  JOHN SMITH                01-15-1992 12:30 FOO.ZIP       2400\r\n"
             "DD  MARY JONES                02-01-1992 08:00 foo.zip         96\r\n"
             "DD  BOB BROWN                 03-01-1992 09:15 FOO.ZIP       1440\r\n");
   const std::string last = t.host.read_file(kLastHitName);
   ASSERT_EQ(last.size(), 144u);
-  EXPECT_EQ(last.substr(72), std::string(t->hit.bytes.begin(), t->hit.bytes.end()));
+  EXPECT_EQ(last.substr(72), std::string(t.door->hit.bytes.begin(), t.door->hit.bytes.end()));
   EXPECT_EQ(last[72], 3);  // fun's length byte
   EXPECT_EQ(last.substr(73, 3), "DD ");
   EXPECT_EQ(last[142], 2);  // two downloads
@@ -176,21 +176,21 @@ TEST(Scan, StatisticsBelongToThisScan) {
       "HEAD\nZU ,JOHN SMITH,01-15-1992,12:30,FOO.ZIP,Z,1,2400\n"
       "ZU ,ANN LEE,01-16-1992,12:30,FOO.ZIP,Z,1,2400\n"
       "DD ,ANN LEE,01-16-1992,12:30,BAR.ZIP,Z,1,2400\n");
-  t->door.target_name = "FOO.ZIP";
-  scan_transfer_log(*t);
-  EXPECT_EQ(t->door.uploader.view(), "ANN LEE");  // the last upload line
-  EXPECT_EQ(t->door.upload_date.view(), "01-16-1992");
-  close_hit_list(*t);
+  t.door->state.target_name = "FOO.ZIP";
+  scan_transfer_log(*t.door);
+  EXPECT_EQ(t.door->state.uploader.view(), "ANN LEE");  // the last upload line
+  EXPECT_EQ(t.door->state.upload_date.view(), "01-16-1992");
+  close_hit_list(*t.door);
 
-  t->door.hit_count = 0;
-  t->door.target_name = "BAR.ZIP";
-  scan_transfer_log(*t);
-  EXPECT_EQ(t->door.hit_count, 1);
-  EXPECT_EQ(t->door.uploader.view(), "");
-  EXPECT_EQ(t->door.upload_date.view(), "");
-  EXPECT_EQ(t->door.last_download_date.view(), "01-16-1992");
-  EXPECT_EQ(t->hit.download_count(), 1);
-  close_hit_list(*t);
+  t.door->state.hit_count = 0;
+  t.door->state.target_name = "BAR.ZIP";
+  scan_transfer_log(*t.door);
+  EXPECT_EQ(t.door->state.hit_count, 1);
+  EXPECT_EQ(t.door->state.uploader.view(), "");
+  EXPECT_EQ(t.door->state.upload_date.view(), "");
+  EXPECT_EQ(t.door->state.last_download_date.view(), "01-16-1992");
+  EXPECT_EQ(t.door->hit.download_count(), 1);
+  close_hit_list(*t.door);
 }
 
 TEST(Scan, WaitingKeyEndsTheScanNormallyAndStaysForTheNextInput) {
@@ -199,8 +199,8 @@ TEST(Scan, WaitingKeyEndsTheScanNormallyAndStaysForTheNextInput) {
   t.screen.clock = nullptr;  // typed ahead of the scan
   t.screen.type("x");
   user_scan(t);
-  EXPECT_EQ(t->door.hit_count, 0);
-  EXPECT_TRUE(t->door.results_written);
+  EXPECT_EQ(t.door->state.hit_count, 0);
+  EXPECT_TRUE(t.door->state.results_written);
   EXPECT_EQ(t.host.read_file(kLastHitName).size(), 144u);
   EXPECT_EQ(console::get_key(*t), 'x');
 }
@@ -226,16 +226,16 @@ TEST(Scan, EscapeDuringTheScanStopsItWithoutTheLastHitFile) {
   t.log(lines(20, kMaryLine));
   user_scan(t);
   EXPECT_FALSE(t.host.exists(kLastHitName));
-  EXPECT_FALSE(t->door.results_written);
+  EXPECT_FALSE(t.door->state.results_written);
   EXPECT_EQ(keys.keys_left(), 0u);  // the ESC was read
   EXPECT_LT(count_of(keys.output(), "."), 19);
-  close_hit_list(*t);
+  close_hit_list(*t.door);
 }
 
 TEST(Scan, UnopenableLogEndsTheDoor) {
   TestDoor t;  // no log written
-  t->door.scan_mode = ScanMode::user;
-  EXPECT_THROW(scan_transfer_log(*t), session::ProgramEnd);
+  t.door->state.scan_mode = ScanMode::user;
+  EXPECT_THROW(scan_transfer_log(*t.door), session::ProgramEnd);
   EXPECT_NE(t.take_local().find("Unable to open XFER.LOG"), std::string::npos);
 }
 
@@ -243,9 +243,9 @@ TEST(Scan, HitListThatCannotBeCreatedEndsThroughTheRunTimeErrorReporter) {
   TestDoor t;
   t.log(lines(3, kJohnLine));
   t.host.make_directory(kHitListName);
-  t->door.scan_mode = ScanMode::user;
+  t.door->state.scan_mode = ScanMode::user;
   try {
-    scan_transfer_log(*t);
+    scan_transfer_log(*t.door);
     ADD_FAILURE() << "the scan went on";
   } catch (const session::ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, 99);
@@ -269,13 +269,13 @@ TEST(Scan, HostileLogsAreScannedToTheEnd) {
     for (ScanMode mode : {ScanMode::file, ScanMode::user, ScanMode::text}) {
       TestDoor t;
       t.log(log);
-      t->door.scan_mode = mode;
-      t->door.target_name = "*.*";
-      t->door.zippy_text = "A";
-      scan_transfer_log(*t);
-      EXPECT_TRUE(t->door.results_written);
+      t.door->state.scan_mode = mode;
+      t.door->state.target_name = "*.*";
+      t.door->state.zippy_text = "A";
+      scan_transfer_log(*t.door);
+      EXPECT_TRUE(t.door->state.results_written);
       EXPECT_EQ(t.host.read_file(kLastHitName).size(), 144u);
-      close_hit_list(*t);
+      close_hit_list(*t.door);
     }
   }
 }
@@ -294,10 +294,10 @@ TEST(Scan, FailedWritesToTheTemporaryFilesEndThroughTheRunTimeErrorReporter) {
   for (const std::string_view name : {kHitListName, kLastHitName}) {
     TestDoor t(nullptr, false, true);
     t.log(lines(3, kJohnLine));
-    t->door.scan_mode = ScanMode::user;
+    t.door->state.scan_mode = ScanMode::user;
     t.faulty->disk_full(name);
     try {
-      scan_transfer_log(*t);
+      scan_transfer_log(*t.door);
       ADD_FAILURE() << name << ": the scan went on";
     } catch (const session::ProgramEnd& end) {
       EXPECT_EQ(end.exit_code, 99) << name;

@@ -6,11 +6,9 @@
 
 #include "support/pstr.h"
 
-namespace session {
-struct Session;
-}
-
 namespace door {
+
+struct Door;
 
 // The heading of every list, and the rule under it (78 double horizontal lines).
 inline constexpr std::string_view kListHeading =
@@ -22,17 +20,17 @@ support::Str255 list_rule();
 support::Str255 centred_title(std::string_view title, std::string_view subject);
 
 // Menus after a file profile and after the caller's own scan; return on Q, closing the hit list.
-void file_hits_menu(session::Session& s);
-void user_hits_menu(session::Session& s);
+void file_hits_menu(Door& d);
+void user_hits_menu(Door& d);
 
 // Statistics and activity screens; each ends with the Enter pause.
-void show_file_stats(session::Session& s);
-void show_user_stats(session::Session& s);
-void show_file_activity(session::Session& s);
-void show_user_activity(session::Session& s);
+void show_file_stats(Door& d);
+void show_user_stats(Door& d);
+void show_file_activity(Door& d);
+void show_user_activity(Door& d);
 
 // The hit list of a text scan, a page at a time, each match highlighted.
-void show_zippy_results(session::Session& s);
+void show_zippy_results(Door& d);
 
 // The Zippy line with the highlight around the first occurrence of text: "@X70" before it and
 // "@X0A" after it, the line's own characters held as literal text. Text that the line does not
@@ -40,6 +38,6 @@ void show_zippy_results(session::Session& s);
 support::Str255 zippy_highlight(std::string_view line, std::string_view text);
 
 // Shows question with yes as the Enter default; true for Enter, 'y' or 'Y'.
-bool ask_yes_no(session::Session& s, std::string_view question);
+bool ask_yes_no(Door& d, std::string_view question);
 
 }  // namespace door

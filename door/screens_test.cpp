@@ -88,7 +88,7 @@ std::string activity_as_shown(bool graphics, int page_length, std::string_view l
   TestDoor t;
   t->state.graphics_mode = graphics;
   t->user.set_page_length(static_cast<std::uint8_t>(page_length));
-  t->door.target_name = "FOO.ZIP";
+  t.door->state.target_name = "FOO.ZIP";
   t.host.write_file(kHitListName, list);
   t.screen.type(keys);
   t.screen.end_input();
@@ -102,7 +102,7 @@ std::string activity_as_shown(bool graphics, int page_length, std::string_view l
       console::display_file(*t, kHitListName);
       console::wait_for_enter(*t);
     } else {
-      show_file_activity(*t);
+      show_file_activity(*t.door);
     }
   } catch (const session::ProgramEnd&) {
   }

@@ -7,15 +7,16 @@
 #include "console/macros.h"
 #include "console/output.h"
 #include "console/paging.h"
+#include "door/door.h"
 #include "door/hit_files.h"
 #include "door/screens.h"
 #include "session/session.h"
 #include "session/session_end.h"
+#include "session/text_file.h"
 #include "support/case.h"
 #include "support/mbf.h"
 #include "support/number_text.h"
 #include "support/pad.h"
-#include "session/text_file.h"
 
 namespace door {
 namespace {
@@ -61,7 +62,8 @@ void show_hit_list(session::Session& s) {
   if (s.console.line_count >= console::kInterruptedLineCount) s.console.line_count = 1;
 }
 
-void show_activity(session::Session& s, std::string_view title, std::string_view subject) {
+void show_activity(Door& d, std::string_view title, std::string_view subject) {
+  session::Session& s = d.session;
   end_when_over(s);
   console::clear_screen(s);
   console::displn(s, centred_title(title, subject));
@@ -88,7 +90,8 @@ support::Str255 centred_title(std::string_view title, std::string_view subject) 
   return result;
 }
 
-void show_user_stats(session::Session& s) {
+void show_user_stats(Door& d) {
+  session::Session& s = d.session;
   end_when_over(s);
   console::clear_screen(s);
   console::disp(s, centred_title("Transfer profile statistics for $WHITE$", s.user.name()));
@@ -105,31 +108,32 @@ void show_user_stats(session::Session& s) {
   console::wait_for_enter(s);
 }
 
-void show_file_stats(session::Session& s) {
+void show_file_stats(Door& d) {
+  session::Session& s = d.session;
   end_when_over(s);
   console::clear_screen(s);
-  console::disp(s, centred_title("Transfer profile statistics for $WHITE$", s.door.target_name));
+  console::disp(s, centred_title("Transfer profile statistics for $WHITE$", d.state.target_name));
   console::newline(s);
   console::newline(s);
-  if (s.door.uploader.empty()) s.door.uploader = "$RED$Not Available";
-  if (s.door.upload_date.empty()) s.door.upload_date = "$RED$00-00-00";
+  if (d.state.uploader.empty()) d.state.uploader = "$RED$Not Available";
+  if (d.state.upload_date.empty()) d.state.upload_date = "$RED$00-00-00";
   // The captured statistics are literal copies of the log's fields (see capture_hit), so only
   // the door's own colour tokens expand here.
-  console::displn(s, "$MAGENTA$Uploaded By                : $WHITE$" + s.door.uploader.str());
-  console::displn(s, "$MAGENTA$Date of Upload             : $WHITE$" + s.door.upload_date.str());
+  console::displn(s, "$MAGENTA$Uploaded By                : $WHITE$" + d.state.uploader.str());
+  console::displn(s, "$MAGENTA$Date of Upload             : $WHITE$" + d.state.upload_date.str());
   console::displn(s, "$MAGENTA$Number of times Downloaded : $WHITE$" +
-                         support::int_text(s.hit.download_count()).str());
+                         support::int_text(d.hit.download_count()).str());
   console::displn(
-      s, "$MAGENTA$Last Download Date         : $WHITE$" + s.door.last_download_date.str());
+      s, "$MAGENTA$Last Download Date         : $WHITE$" + d.state.last_download_date.str());
   console::wait_for_enter(s);
 }
 
-void show_user_activity(session::Session& s) {
-  show_activity(s, "Transfer profile activity for $WHITE$", s.user.name());
+void show_user_activity(Door& d) {
+  show_activity(d, "Transfer profile activity for $WHITE$", d.session.user.name());
 }
 
-void show_file_activity(session::Session& s) {
-  show_activity(s, "Transfer profile activity for ", s.door.target_name);
+void show_file_activity(Door& d) {
+  show_activity(d, "Transfer profile activity for ", d.state.target_name);
 }
 
 }  // namespace door

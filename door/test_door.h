@@ -1,6 +1,6 @@
-// A session for the door's tests: a fake host with drive C:, a scripted local keyboard and a
-// record of the local screen, a transfer log and a caller. Local session: what the caller sees is
-// what the local screen shows.
+// A session and the door on it for the door's tests: a fake host with drive C:, a scripted local
+// keyboard and a record of the local screen, a transfer log and a caller. Local session: what the
+// caller sees is what the local screen shows.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 
 #include "comm/local_console.h"
 #include "comm/serial.h"
+#include "door/door.h"
 #include "platform/host/fake_console.h"
 #include "platform/host/fake_files.h"
 #include "platform/host/fake_host.h"
@@ -67,6 +68,7 @@ class TestDoor {
     services.reset();  // it is installed in the session it replaces
     s = std::make_unique<session::Session>(*machine);
     services = std::make_unique<session::Services>(*s);
+    door = std::make_unique<Door>(*s);
     comm::init_local_console(*s);
     screen.attach(host.clock, s->console.local_typeahead);
     s->sys.record.fill(' ');
@@ -117,6 +119,7 @@ class TestDoor {
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<session::Session> s;
   std::unique_ptr<session::Services> services;
+  std::unique_ptr<Door> door;  // the door on s
 };
 
 // Occurrences of needle in text.

@@ -4,15 +4,16 @@
 #include "console/input.h"
 #include "console/macros.h"
 #include "console/output.h"
+#include "door/door.h"
 #include "door/hit_files.h"
 #include "door/screens.h"
 #include "session/session.h"
 #include "session/session_end.h"
+#include "session/text_file.h"
 #include "support/case.h"
 #include "support/fields.h"
 #include "support/number_text.h"
 #include "support/system.h"
-#include "session/text_file.h"
 
 namespace door {
 namespace {
@@ -21,12 +22,13 @@ constexpr std::string_view kHighlightOn = "@X70";
 constexpr std::string_view kHighlightOff = "@X0A";
 constexpr std::size_t kResultLineMax = 80;
 
-void page_head(session::Session& s) {
+void page_head(Door& d) {
+  session::Session& s = d.session;
   console::clear_screen(s);
   s.console.line_count = 1;
   console::newline(s);
   console::displn(s,
-                  "$YELLOW$Number of Hits: $WHITE$" + support::long_text(s.door.hit_count).str());
+                  "$YELLOW$Number of Hits: $WHITE$" + support::long_text(d.state.hit_count).str());
   console::displn(s, kListHeading);
   console::displn(s, list_rule());
 }
@@ -50,15 +52,16 @@ support::Str255 zippy_highlight(std::string_view line, std::string_view text) {
   return result;
 }
 
-void show_zippy_results(session::Session& s) {
-  if (s.door.hit_count > 0) close_hit_list(s);
+void show_zippy_results(Door& d) {
+  session::Session& s = d.session;
+  if (d.state.hit_count > 0) close_hit_list(d);
   session::TextFile list;
   session::assign_text_file(s, list, kHitListName);
   session::set_text_buffer(list, kHitListBuffer);
   const int opened = session::open_text_read(s, list);
   if (opened != 0) door_file_failure(s, opened, kHitListName);
 
-  page_head(s);
+  page_head(d);
   support::PStr<kResultLineMax> line;
   for (;;) {
     if (session::text_eof(s, list)) {
@@ -67,18 +70,19 @@ void show_zippy_results(session::Session& s) {
     }
     if (s.state.session_over) session::door_exit(s);
     session::read_line(s, list, line);
-    console::displn(s, "$GREEN$" + zippy_highlight(line, s.door.zippy_text).str());
+    console::displn(s, "$GREEN$" + zippy_highlight(line, d.state.zippy_text).str());
     if (s.user.page_length() > s.console.line_count) continue;
     support::flush_local_keys(s);
-    if (!ask_yes_no(s, "Display more records @FIRST@?")) {
+    if (!ask_yes_no(d, "Display more records @FIRST@?")) {
       session::text_close(s, list);
       return;
     }
-    page_head(s);
+    page_head(d);
   }
 }
 
-bool ask_yes_no(session::Session& s, std::string_view question) {
+bool ask_yes_no(Door& d, std::string_view question) {
+  session::Session& s = d.session;
   console::disp(s, "$YELLOW$" + std::string(question) + " $GREEN$(enter)=" + "yes" + "? ");
   support::Str255 answer;
   console::get_input(s, answer, 1);

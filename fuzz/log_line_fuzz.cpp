@@ -32,16 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // One session for the whole run: building a fake host per input would cost a directory each.
   static door::testing::TestDoor t;
-  t->door.hit_count = 0;
-  t->door.sysop_scan = false;
-  t->door.target_name = pattern;
-  t->door.zippy_text = pattern.substr(0, 25);
-  t->door_config.cutoff_date = pattern.substr(0, 10);
+  t.door->state.hit_count = 0;
+  t.door->state.sysop_scan = false;
+  t.door->state.target_name = pattern;
+  t.door->state.zippy_text = pattern.substr(0, 25);
+  t.door->config.cutoff_date = pattern.substr(0, 10);
   t->sys.set_user_number(static_cast<std::uint16_t>(data[0] & 3));
-  const bool file = door::match_file_line(*t, line);
-  const bool user = door::match_user_line(*t, line);
-  const bool text = door::match_text_line(*t, line);
-  if (t->door.hit_count != int{file} + int{user} + int{text}) std::abort();
-  door::capture_hit(*t, line);
+  const bool file = door::match_file_line(*t.door, line);
+  const bool user = door::match_user_line(*t.door, line);
+  const bool text = door::match_text_line(*t.door, line);
+  if (t.door->state.hit_count != int{file} + int{user} + int{text}) std::abort();
+  door::capture_hit(*t.door, line);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/macros.h"
+#include "door/door.h"
 #include "door/screens.h"
 #include "fuzz/fuzz_rig.h"
 #include "session/bbs_config.h"
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       "@DLFILES@ @NUMTIMESON@ @LASTDATEON@ @LASTTIMEON@ @EXPDATE@ @SECURITY@ @HOMEPHONE@");
   console::expand_macros(*t, text);
   if (text.size() > 255) std::abort();
-  (void)t.ends([&] { door::show_user_stats(*t); });
+  door::Door d(*t);
+  (void)t.ends([&] { door::show_user_stats(d); });
   return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "door/file_index.h"
 #include "session/bbs_config.h"
 #include "session/pcboard_sys.h"
 #include "session/test_board.h"
@@ -97,19 +96,6 @@ TEST(SampleBoard, TransferLogLinesHaveTheirEightFieldsAndAreSeeded) {
   o.log_bytes = 100000;
   EXPECT_GE(sample_transfer_log(o, again).size(), 100000u);
   EXPECT_LT(sample_transfer_log(o, again).size(), 100100u);
-}
-
-TEST(SampleBoard, TheIndexFindsEveryLoggedFile) {
-  BoardSession t;
-  SampleBoard b = t.board();
-  ASSERT_TRUE(b.ok);
-  t.start_remote();
-  for (const std::string& f : b.file_names) {
-    std::string base = f.substr(0, f.find('.'));
-    EXPECT_TRUE(door::index_lookup(*t, "C:\\PCB\\FILES.IDX", base)) << base;
-  }
-  EXPECT_FALSE(door::index_lookup(*t, "C:\\PCB\\FILES.IDX", "NOSUCH"));
-  EXPECT_FALSE(door::index_lookup(*t, "C:\\PCB\\FILES.IDX", "0NOSUCH"));
 }
 
 TEST(SampleBoard, LauncherQuotesWhatItIsGiven) {

@@ -1,11 +1,10 @@
-// The whole run as one object: every state record the system keeps, and the machine it runs on.
-// Operations are free functions taking Session&; nothing is global, so a test builds a Session on
-// a machine with fake host parts and runs any operation.
+// The caller's session as one object: every state record of the layers below the door, and the
+// machine it runs on. Operations are free functions taking Session&; nothing is global, so a test
+// builds a Session on a machine with fake host parts and runs any operation.
 #pragma once
 
 #include "comm/state.h"
 #include "console/state.h"
-#include "door/state.h"
 #include "session/file_access_state.h"
 #include "session/state.h"
 #include "support/context.h"
@@ -30,11 +29,6 @@ struct Session : support::Context {
   // Communications and local console (comm/).
   comm::CommState comm;
   comm::LocalConsoleState local;
-
-  // The door's own records (door/).
-  door::DoorConfig door_config;
-  door::DoorState door;
-  door::HitRecord hit;
 };
 
 }  // namespace session
