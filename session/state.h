@@ -14,22 +14,16 @@
 #include <vector>
 
 #include "session/dat_file_state.h"
+#include "session/text_file.h"
+#include "support/coding.h"
 #include "support/heap_text.h"
 #include "support/pstr.h"
-#include "session/text_file.h"
 
 namespace session {
 
-// Little-endian field access inside a record image.
+// Text field access inside a record image.
 namespace record_bytes {
 
-inline std::uint16_t get_u16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline void put_u16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v & 0xFF);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 inline std::string_view text(const std::uint8_t* p, std::size_t width) {
   return {reinterpret_cast<const char*>(p), width};
 }
@@ -146,10 +140,10 @@ struct PcboardSys {
   // Count 2 is tail.size().
 
   // Raw access.
-  std::uint16_t get_u16(std::size_t off) const { return record_bytes::get_u16(&record[off]); }
-  void put_u16(std::size_t off, std::uint16_t v) { record_bytes::put_u16(&record[off], v); }
-  std::int16_t get_i16(std::size_t off) const { return static_cast<std::int16_t>(get_u16(off)); }
-  void put_i16(std::size_t off, std::int16_t v) { put_u16(off, static_cast<std::uint16_t>(v)); }
+  std::uint16_t get_u16(std::size_t off) const { return support::get_u16(record, off); }
+  void put_u16(std::size_t off, std::uint16_t v) { support::put_u16(record, off, v); }
+  std::int16_t get_i16(std::size_t off) const { return support::get_i16(record, off); }
+  void put_i16(std::size_t off, std::int16_t v) { support::put_i16(record, off, v); }
   std::string_view text(std::size_t off, std::size_t width) const {
     return record_bytes::text(&record[off], width);
   }
@@ -243,8 +237,8 @@ struct UserRecord {
 
   std::array<std::uint8_t, kSize> bytes{};
 
-  std::uint16_t get_u16(std::size_t off) const { return record_bytes::get_u16(&bytes[off]); }
-  void put_u16(std::size_t off, std::uint16_t v) { record_bytes::put_u16(&bytes[off], v); }
+  std::uint16_t get_u16(std::size_t off) const { return support::get_u16(bytes, off); }
+  void put_u16(std::size_t off, std::uint16_t v) { support::put_u16(bytes, off, v); }
   std::string_view text(std::size_t off, std::size_t width) const {
     return record_bytes::text(&bytes[off], width);
   }
