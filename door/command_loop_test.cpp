@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "door/flags.h"
@@ -9,6 +11,7 @@
 #include "door/screens.h"
 #include "door/test_door.h"
 #include "session/program_end.h"
+#include "support/coding.h"
 
 namespace door {
 namespace {
@@ -132,16 +135,14 @@ TEST(CommandLoop, PcbdoorProfilesItsFileFirst) {
 
 // An index of ABC, FOO and GAME.
 std::string three_entry_index() {
-  std::string x(128, '\0');
-  auto word = [&x](std::size_t i, int v) {
-    x[2 * i] = static_cast<char>(v & 0xFF);
-    x[2 * i + 1] = static_cast<char>(v >> 8);
-  };
+  std::array<std::uint8_t, 128> header{};
+  auto word = [&header](std::size_t i, std::uint16_t v) { support::put_u16(header, 2 * i, v); };
   word(0, 3);
   word(1, 10);
   for (std::size_t l = 2; l <= 6; ++l) word(l, 11);
   word(7, 12);
   for (std::size_t l = 8; l <= 27; ++l) word(l, 13);
+  std::string x(header.begin(), header.end());
   x += std::string("ABC     ZIP") + '\0' + '\0';
   x += std::string("FOO     ZIP") + '\0' + '\0';
   x += std::string("GAME    ZIP") + '\0' + '\0';

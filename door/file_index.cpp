@@ -5,6 +5,7 @@
 #include "session/file_access.h"
 #include "session/session.h"
 #include "support/case.h"
+#include "support/coding.h"
 #include "support/pstr.h"
 #include "support/trim.h"
 
@@ -12,7 +13,7 @@ namespace door {
 namespace {
 
 std::uint16_t word_at(std::span<const std::uint8_t, kIndexHeaderSize> header, std::size_t i) {
-  return static_cast<std::uint16_t>(header[2 * i] | (header[2 * i + 1] << 8));
+  return support::get_u16(header, 2 * i);
 }
 
 // The index file behind a DOS handle.

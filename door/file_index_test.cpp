@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "session/sample_board.h"
 #include "session/test_board.h"
+#include "support/coding.h"
 
 namespace door {
 namespace {
@@ -15,16 +18,13 @@ namespace {
 struct IndexImage {
   std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kIndexHeaderSize, 0);
 
-  void word(std::size_t i, std::uint16_t v) {
-    bytes[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
-    bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
-  }
+  void word(std::size_t i, std::uint16_t v) { support::put_u16(bytes, 2 * i, v); }
   void entry(std::string_view name, std::string_view ext, std::uint16_t path) {
-    std::string e(kIndexEntrySize, ' ');
-    e.replace(0, name.size(), name);
-    e.replace(8, ext.size(), ext);
-    e[11] = static_cast<char>(path & 0xFF);
-    e[12] = static_cast<char>(path >> 8);
+    std::array<std::uint8_t, kIndexEntrySize> e;
+    e.fill(' ');
+    std::copy(name.begin(), name.end(), e.begin());
+    std::copy(ext.begin(), ext.end(), e.begin() + 8);
+    support::put_u16(e, 11, path);
     bytes.insert(bytes.end(), e.begin(), e.end());
   }
   void path_entry(std::string_view dir) {

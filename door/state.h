@@ -7,9 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "session/text_file.h"
+#include "support/coding.h"
 #include "support/pstr.h"
 #include "support/state.h"
-#include "session/text_file.h"
 
 namespace door {
 
@@ -117,13 +118,9 @@ struct HitRecord {
   }
 
   [[nodiscard]] std::uint16_t download_count() const {
-    return static_cast<std::uint16_t>(bytes[kHitDownloadCount] |
-                                      (bytes[kHitDownloadCount + 1] << 8));
+    return support::get_u16(bytes, kHitDownloadCount);
   }
-  void set_download_count(std::uint16_t n) {
-    bytes[kHitDownloadCount] = static_cast<std::uint8_t>(n & 0xFF);
-    bytes[kHitDownloadCount + 1] = static_cast<std::uint8_t>(n >> 8);
-  }
+  void set_download_count(std::uint16_t n) { support::put_u16(bytes, kHitDownloadCount, n); }
 };
 
 static_assert(kHitCps.offset + 1 + kHitCps.width == kHitDownloadCount);

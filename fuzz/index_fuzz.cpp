@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "door/file_index.h"
+#include "support/coding.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckedIndex index(file);
   (void)door::index_contains(index, name);
   // The header, then at most one read per entry the header counts.
-  const std::size_t counted =
-      file.size() >= 2 ? static_cast<std::size_t>(file[0] | (file[1] << 8)) : 0;
+  const std::size_t counted = file.size() >= 2 ? support::get_u16(file, 0) : 0;
   if (index.reads > counted + 1) std::abort();
   return 0;
 }

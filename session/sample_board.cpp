@@ -12,6 +12,7 @@
 #include <span>
 #include <system_error>
 
+#include "support/coding.h"
 #include "support/mbf.h"
 
 namespace session {
@@ -82,8 +83,7 @@ void put_text(std::uint8_t* p, std::size_t width, std::string_view v) {
 }
 
 void put_u16(std::uint8_t* p, int v) {
-  p[0] = static_cast<std::uint8_t>(v & 0xFF);
-  p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+  support::put_u16({p, 2}, 0, static_cast<std::uint16_t>(v));
 }
 
 void put_mbf(std::uint8_t* p, double v) {
