@@ -12,18 +12,18 @@
 
 #include "comm/fake_session.h"
 #include "console/test_session.h"
-#include "platform/host/fake_host.h"
 #include "platform/pc/machine.h"
 #include "session/program_end.h"
 #include "session/session.h"
 #include "session/startup.h"
 #include "session/test_board.h"
+#include "testing/fake_host.h"
 
 namespace fuzz {
 
 // The one fake host of a fuzzing process (its directory goes when the process ends normally).
-inline host::FakeHost& shared_host() {
-  static host::FakeHost host;
+inline rig::FakeHost& shared_host() {
+  static rig::FakeHost host;
   return host;
 }
 

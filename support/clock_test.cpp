@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/fake_host.h"
 #include "session/session.h"
+#include "testing/fake_host.h"
 
 namespace support {
 namespace {
@@ -20,7 +20,7 @@ class ClockTest : public ::testing::Test {
                                       .hundredths = hundredths});
   }
 
-  host::FakeHost host;
+  rig::FakeHost host;
   pc::Machine machine{host.parts()};
   session::Session s{machine};
 };

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/host/fake_host.h"
 #include "session/session.h"
+#include "testing/fake_host.h"
 
 namespace support {
 namespace {
@@ -23,7 +23,7 @@ class HeapTextTest : public ::testing::Test {
     return all;
   }
 
-  host::FakeHost host;
+  rig::FakeHost host;
   pc::Machine machine{host.parts()};
   session::Session s{machine};
 };

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "platform/host/fake_host.h"
 #include "session/session.h"
+#include "testing/fake_host.h"
 
 namespace support {
 namespace {
 
 class SystemTest : public ::testing::Test {
  protected:
-  host::FakeHost host;
+  rig::FakeHost host;
   pc::Machine machine{host.parts()};
   session::Session s{machine};
 };
