@@ -89,11 +89,11 @@ host::FileResult<host::FileId> FaultyFiles::opening(FileOp op, std::string_view 
 
 host::FileResult<host::FileId> FaultyFiles::open(std::string_view path, host::Access access,
                                                  host::Sharing sharing) {
-  return opening(FileOp::kOpen, path, [&] { return base_.open(path, access, sharing); });
+  return opening(FileOp::kOpen, path, [&] { return ForwardingFiles::open(path, access, sharing); });
 }
 
 host::FileResult<host::FileId> FaultyFiles::create(std::string_view path, bool read_only) {
-  return opening(FileOp::kCreate, path, [&] { return base_.create(path, read_only); });
+  return opening(FileOp::kCreate, path, [&] { return ForwardingFiles::create(path, read_only); });
 }
 
 host::FileResult<std::uint32_t> FaultyFiles::read(host::FileId file, std::uint64_t offset,
@@ -106,7 +106,7 @@ host::FileResult<std::uint32_t> FaultyFiles::read(host::FileId file, std::uint64
   } else {
     std::span<std::uint8_t> part = buffer;
     if (f != nullptr) part = buffer.first(std::min<std::size_t>(buffer.size(), *f->short_count));
-    r = base_.read(file, offset, part);
+    r = ForwardingFiles::read(file, offset, part);
   }
   FileCall& c = record(FileOp::kRead, name, f, r.error);
   c.file = file;
@@ -127,7 +127,7 @@ host::FileResult<std::uint32_t> FaultyFiles::write(host::FileId file, std::uint6
     part = {};
   } else {
     if (f != nullptr) part = data.first(std::min<std::size_t>(data.size(), *f->short_count));
-    if (!part.empty()) r = base_.write(file, offset, part);
+    if (!part.empty()) r = ForwardingFiles::write(file, offset, part);
   }
   FileCall& c = record(FileOp::kWrite, name, f, r.error);
   c.file = file;
@@ -139,15 +139,16 @@ host::FileResult<std::uint32_t> FaultyFiles::write(host::FileId file, std::uint6
 }
 
 std::uint16_t FaultyFiles::truncate(host::FileId file, std::uint64_t size) {
-  FileCall& c = plain(FileOp::kTruncate, name_of(file), [&] { return base_.truncate(file, size); });
+  FileCall& c = plain(FileOp::kTruncate, name_of(file),
+                      [&] { return ForwardingFiles::truncate(file, size); });
   c.file = file;
   c.offset = size;
   return c.error;
 }
 
 host::FileResult<std::uint64_t> FaultyFiles::size(host::FileId file) {
-  host::FileResult<std::uint64_t> r =
-      answer<std::uint64_t>(FileOp::kSize, name_of(file), [&] { return base_.size(file); });
+  host::FileResult<std::uint64_t> r = answer<std::uint64_t>(
+      FileOp::kSize, name_of(file), [&] { return ForwardingFiles::size(file); });
   FileCall& c = calls_.back();  // the call just recorded
   c.file = file;
   c.offset = r.value;
@@ -158,7 +159,7 @@ std::uint16_t FaultyFiles::close(host::FileId file) {
   const std::string name = name_of(file);
   const FileFault* f = hit(FileOp::kClose, name);
   // A failed close still closes: the handle is gone either way.
-  std::uint16_t e = base_.close(file);
+  std::uint16_t e = ForwardingFiles::close(file);
   if (f != nullptr) e = f->error;
   names_.erase(file);
   record(FileOp::kClose, name, f, e).file = file;
@@ -166,8 +167,8 @@ std::uint16_t FaultyFiles::close(host::FileId file) {
 }
 
 std::uint16_t FaultyFiles::lock(host::FileId file, std::uint64_t offset, std::uint64_t length) {
-  FileCall& c =
-      plain(FileOp::kLock, name_of(file), [&] { return base_.lock(file, offset, length); });
+  FileCall& c = plain(FileOp::kLock, name_of(file),
+                      [&] { return ForwardingFiles::lock(file, offset, length); });
   c.file = file;
   c.offset = offset;
   c.count = length;
@@ -175,8 +176,8 @@ std::uint16_t FaultyFiles::lock(host::FileId file, std::uint64_t offset, std::ui
 }
 
 std::uint16_t FaultyFiles::unlock(host::FileId file, std::uint64_t offset, std::uint64_t length) {
-  FileCall& c =
-      plain(FileOp::kUnlock, name_of(file), [&] { return base_.unlock(file, offset, length); });
+  FileCall& c = plain(FileOp::kUnlock, name_of(file),
+                      [&] { return ForwardingFiles::unlock(file, offset, length); });
   c.file = file;
   c.offset = offset;
   c.count = length;
@@ -184,34 +185,39 @@ std::uint16_t FaultyFiles::unlock(host::FileId file, std::uint64_t offset, std::
 }
 
 std::uint16_t FaultyFiles::remove(std::string_view path) {
-  return plain(FileOp::kRemove, path, [&] { return base_.remove(path); }).error;
+  return plain(FileOp::kRemove, path, [&] { return ForwardingFiles::remove(path); }).error;
 }
 
 std::uint16_t FaultyFiles::rename(std::string_view from, std::string_view to) {
-  FileCall& c = plain(FileOp::kRename, from, [&] { return base_.rename(from, to); });
+  FileCall& c = plain(FileOp::kRename, from, [&] { return ForwardingFiles::rename(from, to); });
   c.target = to;
   return c.error;
 }
 
 std::uint16_t FaultyFiles::make_directory(std::string_view path) {
-  return plain(FileOp::kMakeDirectory, path, [&] { return base_.make_directory(path); }).error;
+  return plain(FileOp::kMakeDirectory, path, [&] { return ForwardingFiles::make_directory(path); })
+      .error;
 }
 
 std::uint16_t FaultyFiles::remove_directory(std::string_view path) {
-  return plain(FileOp::kRemoveDirectory, path, [&] { return base_.remove_directory(path); }).error;
+  return plain(FileOp::kRemoveDirectory, path,
+               [&] { return ForwardingFiles::remove_directory(path); })
+      .error;
 }
 
 host::FileResult<host::FileInfo> FaultyFiles::stat(std::string_view path) {
-  return answer<host::FileInfo>(FileOp::kStat, path, [&] { return base_.stat(path); });
+  return answer<host::FileInfo>(FileOp::kStat, path, [&] { return ForwardingFiles::stat(path); });
 }
 
 host::FileResult<std::vector<host::FileInfo>> FaultyFiles::list(std::string_view directory) {
   return answer<std::vector<host::FileInfo>>(FileOp::kList, directory,
-                                             [&] { return base_.list(directory); });
+                                             [&] { return ForwardingFiles::list(directory); });
 }
 
 std::uint16_t FaultyFiles::change_directory(std::string_view path) {
-  return plain(FileOp::kChangeDirectory, path, [&] { return base_.change_directory(path); }).error;
+  return plain(FileOp::kChangeDirectory, path,
+               [&] { return ForwardingFiles::change_directory(path); })
+      .error;
 }
 
 }  // namespace rig

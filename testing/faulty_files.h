@@ -1,6 +1,7 @@
 // A file system wrapper for tests: forwards every call to the file system it wraps, records what
 // was asked, and fails the calls a test chooses (access denied on an open or read, a short write,
-// a full disk, a sharing violation ...).
+// a full disk, a sharing violation ...). Calls that cannot fail here (the current drive and
+// directory, the drive or kind of an open file, host paths) pass through unrecorded.
 //
 //   rig::FakeHost host;
 //   rig::FaultyFiles faulty(host.files());
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/host/files.h"
+#include "testing/forwarding_files.h"
 
 namespace rig {
 
@@ -84,9 +86,9 @@ struct FileFault {
   }
 };
 
-class FaultyFiles final : public host::FileSystem {
+class FaultyFiles final : public ForwardingFiles {
  public:
-  explicit FaultyFiles(host::FileSystem& base) : base_(base) {}
+  explicit FaultyFiles(host::FileSystem& base) : ForwardingFiles(base) {}
 
   void fail(FileFault f) { faults_.push_back(std::move(f)); }
   // Every write from now on takes nothing: the disk is full.
@@ -110,23 +112,13 @@ class FaultyFiles final : public host::FileSystem {
   std::uint16_t close(host::FileId file) override;
   std::uint16_t lock(host::FileId file, std::uint64_t offset, std::uint64_t length) override;
   std::uint16_t unlock(host::FileId file, std::uint64_t offset, std::uint64_t length) override;
-  int drive_of(host::FileId file) override { return base_.drive_of(file); }
-  bool is_device(host::FileId file) override { return base_.is_device(file); }
   std::uint16_t remove(std::string_view path) override;
   std::uint16_t rename(std::string_view from, std::string_view to) override;
   std::uint16_t make_directory(std::string_view path) override;
   std::uint16_t remove_directory(std::string_view path) override;
   host::FileResult<host::FileInfo> stat(std::string_view path) override;
   host::FileResult<std::vector<host::FileInfo>> list(std::string_view directory) override;
-  int current_drive() override { return base_.current_drive(); }
-  std::uint16_t set_current_drive(int drive) override { return base_.set_current_drive(drive); }
-  host::FileResult<std::string> current_directory(int drive) override {
-    return base_.current_directory(drive);
-  }
   std::uint16_t change_directory(std::string_view path) override;
-  host::FileResult<std::string> host_path(std::string_view path) override {
-    return base_.host_path(path);
-  }
 
  private:
   // The fault that hits this call, if any (counting it).
@@ -144,7 +136,6 @@ class FaultyFiles final : public host::FileSystem {
   template <class Call>
   host::FileResult<host::FileId> opening(FileOp op, std::string_view path, Call&& call);
 
-  host::FileSystem& base_;
   std::vector<FileFault> faults_;
   std::vector<FileCall> calls_;
   std::map<host::FileId, std::string> names_;  // open files by the name they were opened with
