@@ -32,12 +32,16 @@ void civil_from_days(std::int64_t z, int& year, int& month, int& day) {
 }  // namespace
 
 FakeClock::FakeClock() {
+  set_now(start_time());
+}
+
+host::WallTime FakeClock::start_time() {
   host::WallTime start;
   start.year = 1994;
   start.month = 3;
   start.day = 15;
   start.hour = 12;
-  set_now(start);
+  return start;
 }
 
 host::WallTime FakeClock::now() {

@@ -13,8 +13,10 @@ namespace rig {
 
 class FakeClock final : public host::Clock {
  public:
-  // Starts at 1994-03-15 (a Tuesday) 12:00:00.00, monotonic 0.
+  // Starts at start_time(), monotonic 0.
   FakeClock();
+  // 1994-03-15 (a Tuesday) 12:00:00.00.
+  static host::WallTime start_time();
 
   host::WallTime now() override;
   std::int64_t monotonic_ms() override { return monotonic_ms_; }

@@ -20,8 +20,7 @@ std::string make_temporary_directory() {
 
 }  // namespace
 
-FakeHost::FakeHost() : root_(make_temporary_directory()) {
-  host::DriveMap drives;
+FakeHost::FakeHost(host::DriveMap drives) : root_(make_temporary_directory()) {
   drives.drive[2] = root_;
   files_ = std::make_unique<host::PosixFileSystem>(drives, root_);
   parts_.clock = &clock;

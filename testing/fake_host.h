@@ -22,7 +22,8 @@ namespace rig {
 
 class FakeHost {
  public:
-  FakeHost();
+  // drives: further drives mapped to host directories (C: is always the temporary directory).
+  explicit FakeHost(host::DriveMap drives = {});
   ~FakeHost();
   FakeHost(const FakeHost&) = delete;
   FakeHost& operator=(const FakeHost&) = delete;
