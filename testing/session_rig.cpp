@@ -26,7 +26,7 @@ SessionRig::SessionRig(SessionOptions o)
   if (o.printer) parts.lpt[0] = &printer;
   if (o.faulty_files) faulty = std::make_unique<FaultyFiles>(host.files());
   host.use_files(faulty != nullptr ? faulty.get() : &host.files());
-  if (o.board) sample_board = board(*o.board);
+  if (o.board) written_board = board(*o.board);
 
   machine = std::make_unique<pc::Machine>(parts);
   s = std::make_unique<session::Session>(*machine);

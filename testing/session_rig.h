@@ -59,7 +59,7 @@ struct SessionOptions {
   // A printer on LPT1 (printer).
   bool printer = false;
   // A sample board written onto drive C: before the session is built (the folder is set to
-  // drive C:); what was written is in sample_board.
+  // drive C:); what was written is in written_board.
   std::optional<session::SampleBoardOptions> board{};
   // The local screen and keyboard: a console of the test's own, which outlives the rig, in place
   // of the rig's.
@@ -140,7 +140,7 @@ class SessionRig {
   FakeConsole& screen;
   FakeLine line;     // on COM1 when remote or line_on_com1
   FakeLine printer;  // on LPT1 with printer
-  session::SampleBoard sample_board;
+  session::SampleBoard written_board;  // what the board option wrote
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<session::Session> s;
 };

@@ -75,7 +75,7 @@ TEST(SessionRigTest, ASharedHostIsWiredAfreshAndLetGo) {
 
 TEST(SessionRigTest, ASampleBoardIsThereBeforeTheStartUp) {
   SessionRig t({.line_on_com1 = true, .board = sample_board_options()});
-  ASSERT_TRUE(t.sample_board.ok) << t.sample_board.error;
+  ASSERT_TRUE(t.written_board.ok) << t.written_board.error;
   EXPECT_TRUE(t.host.exists("PCB/PCBOARD.DAT"));
   t.start_remote();
   EXPECT_FALSE(t.run([&] { session::read_pcboard_sys(*t); }).ended);
