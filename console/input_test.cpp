@@ -14,7 +14,7 @@
 namespace console {
 namespace {
 
-using testing::TestSession;
+using rig::TestSession;
 
 // A line typed at the local keyboard; the local screen shows what the editor echoed.
 struct Typed {
