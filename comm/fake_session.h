@@ -6,21 +6,21 @@
 #include <string>
 
 #include "comm/local_console.h"
-#include "platform/host/fake_console.h"
-#include "platform/host/fake_host.h"
-#include "platform/host/fake_line.h"
 #include "platform/pc/machine.h"
 #include "session/session.h"
 #include "session/services.h"
+#include "testing/fake_console.h"
+#include "testing/fake_host.h"
+#include "testing/fake_line.h"
 
 namespace comm::testing {
 
 class FakeSession {
  public:
   // On a fake host of its own.
-  FakeSession() : owned_host_(std::make_unique<host::FakeHost>()), host(*owned_host_) {}
+  FakeSession() : owned_host_(std::make_unique<rig::FakeHost>()), host(*owned_host_) {}
   // On a fake host shared with others (kept past this session).
-  explicit FakeSession(host::FakeHost& shared) : host(shared) {}
+  explicit FakeSession(rig::FakeHost& shared) : host(shared) {}
   FakeSession(const FakeSession&) = delete;
   FakeSession& operator=(const FakeSession&) = delete;
 
@@ -54,12 +54,12 @@ class FakeSession {
   }
 
  private:
-  std::unique_ptr<host::FakeHost> owned_host_;
+  std::unique_ptr<rig::FakeHost> owned_host_;
 
  public:
-  host::FakeHost& host;
-  host::FakeConsole screen;
-  host::FakeLine line;
+  rig::FakeHost& host;
+  rig::FakeConsole screen;
+  rig::FakeLine line;
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<session::Session> s;
   std::unique_ptr<session::Services> services;

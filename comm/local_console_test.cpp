@@ -6,12 +6,12 @@
 #include <string>
 
 #include "console/input.h"
-#include "platform/host/fake_console.h"
-#include "platform/host/fake_host.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "session/session.h"
 #include "session/services.h"
+#include "testing/fake_console.h"
+#include "testing/fake_host.h"
 
 namespace comm {
 namespace {
@@ -40,8 +40,8 @@ class LocalConsoleTest : public ::testing::Test {
     return t;
   }
 
-  host::FakeHost host;
-  host::FakeConsole console;
+  rig::FakeHost host;
+  rig::FakeConsole console;
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<session::Session> s;
   std::unique_ptr<session::Services> services;

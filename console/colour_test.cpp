@@ -11,7 +11,7 @@
 namespace console {
 namespace {
 
-using testing::TestSession;
+using rig::TestSession;
 
 TEST(Colour, AttrCodesForAGraphicsCaller) {
   struct Case {

@@ -12,7 +12,7 @@
 namespace console {
 namespace {
 
-using testing::TestSession;
+using rig::TestSession;
 
 // Shows a file written into the current directory and gives what the local screen received.
 std::string show(TestSession& t, std::string_view name, std::string_view bytes, int mode = 1) {

@@ -14,7 +14,7 @@
 namespace console {
 namespace {
 
-using testing::TestSession;
+using rig::TestSession;
 
 // A line typed at the local keyboard; the local screen shows what the editor echoed.
 struct Typed {
@@ -296,11 +296,11 @@ TEST(RemoteInput, CallerBytesAndTheSwallowed227) {
 TEST(RemoteInput, KeyReadySeesWhatAPumpedLineBrings) {
   struct Case {
     const char* what;
-    std::function<void(host::FakeLine&)> happen;
+    std::function<void(rig::FakeLine&)> happen;
   };
   const Case cases[] = {
-      {"a key", [](host::FakeLine& l) { l.feed("k"); }},
-      {"a lost carrier", [](host::FakeLine& l) { l.carrier_on = false; }},
+      {"a key", [](rig::FakeLine& l) { l.feed("k"); }},
+      {"a lost carrier", [](rig::FakeLine& l) { l.carrier_on = false; }},
   };
   for (const Case& c : cases) {
     TestSession t(true);

@@ -13,7 +13,7 @@
 namespace console {
 namespace {
 
-using testing::TestSession;
+using rig::TestSession;
 
 std::string expand(TestSession& t, std::string_view text) {
   support::Str255 work(text);

@@ -13,7 +13,7 @@
 namespace console {
 namespace {
 
-using testing::TestSession;
+using rig::TestSession;
 
 TEST(EmitText, AbortPendingShowsTheMarkOnALineOfItsOwn) {
   TestSession t;

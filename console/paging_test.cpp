@@ -11,7 +11,7 @@
 namespace console {
 namespace {
 
-using testing::TestSession;
+using rig::TestSession;
 
 // A local session whose caller has a 23-line page and has typed keys.
 struct Paged : TestSession {

@@ -10,13 +10,13 @@
 #include "comm/local_console.h"
 #include "comm/serial.h"
 #include "door/door.h"
-#include "platform/host/fake_console.h"
-#include "platform/host/fake_files.h"
-#include "platform/host/fake_host.h"
-#include "platform/host/fake_line.h"
 #include "platform/pc/machine.h"
-#include "session/session.h"
 #include "session/services.h"
+#include "session/session.h"
+#include "testing/fake_console.h"
+#include "testing/fake_host.h"
+#include "testing/fake_line.h"
+#include "testing/faulty_files.h"
 
 namespace door::testing {
 
@@ -26,7 +26,7 @@ inline constexpr std::string_view kLogName = "XFER.LOG";
 // (the clock has moved since the last key: output never waits, the key reader does), so keys
 // are not typed ahead into a scan. The keyboard runs out only once the door has taken every key,
 // those the output path already moved into the local type-ahead included.
-class Keys : public host::FakeConsole {
+class Keys : public rig::FakeConsole {
  public:
   bool read_key(std::uint16_t& key_word) override {
     if (clock != nullptr && clock->monotonic_ms() == last_key_ms_) return false;
@@ -61,7 +61,7 @@ class TestDoor {
     host.parts().console = &screen;
     if (remote) host.parts().com[0] = &line;
     if (faults) {
-      faulty = std::make_unique<host::FaultyFiles>(host.files());
+      faulty = std::make_unique<rig::FaultyFiles>(host.files());
       host.use_files(faulty.get());
     }
     machine = std::make_unique<pc::Machine>(host.parts());
@@ -111,11 +111,11 @@ class TestDoor {
     return out;
   }
 
-  host::FakeHost host;
-  std::unique_ptr<host::FaultyFiles> faulty;
+  rig::FakeHost host;
+  std::unique_ptr<rig::FaultyFiles> faulty;
   Keys own;
   Keys& screen;
-  host::FakeLine line;
+  rig::FakeLine line;
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<session::Session> s;
   std::unique_ptr<session::Services> services;

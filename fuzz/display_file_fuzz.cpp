@@ -9,8 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  fuzz::Rig t;
-  t.console_session(false);
+  fuzz::Rig t({.start = rig::Start::session});
   t.screen.end_input();  // a More prompt finds no key and ends the session
   const std::uint8_t setup = data[0];
   t->state.graphics_mode = (setup & 1) != 0;

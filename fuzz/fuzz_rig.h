@@ -5,82 +5,34 @@
 #pragma once
 
 #include <cstdlib>
-#include <memory>
-#include <span>
-#include <string>
-#include <vector>
 
-#include "comm/fake_session.h"
-#include "console/test_session.h"
-#include "platform/host/fake_host.h"
-#include "platform/pc/machine.h"
-#include "session/program_end.h"
-#include "session/session.h"
-#include "session/startup.h"
-#include "session/test_board.h"
+#include "testing/fake_host.h"
+#include "testing/session_rig.h"
 
 namespace fuzz {
 
 // The one fake host of a fuzzing process (its directory goes when the process ends normally).
-inline host::FakeHost& shared_host() {
-  static host::FakeHost host;
+inline rig::FakeHost& shared_host() {
+  static rig::FakeHost host;
   return host;
 }
 
-class Rig : public comm::testing::FakeSession {
+// COM1 is always wired to the line: the start-up finds the port the sample board names.
+class Rig : public rig::SessionRig {
  public:
-  Rig() : FakeSession(shared_host()) {
-    host.clock.set_now(start_time());
-    host.clock.on_idle = nullptr;
-    host.parts().com = {};
-    host.parts().lpt = {};
-    build(/*line_on_com1=*/true);
-  }
-  ~Rig() {
-    host.clock.on_idle = nullptr;
-    host.parts().console = nullptr;
-    host.parts().com = {};
-  }
-  // What a console test session has before any file is read: display on, the local console
-  // started; remote adds a caller on COM1 through the interrupt-driven driver.
-  void console_session(bool remote) { console::testing::console_session(*this, remote); }
-
-  // The module start-up with the usual command line of the sample board in C:\PCB.
-  void start_remote() {
-    const std::vector<std::string> args{"C:\\PCB\\TALLY.CNF", "C:\\PCB"};
-    session::start_up(*s, std::span<const std::string>(args));
-  }
+  explicit Rig(rig::SessionOptions o = {}) : SessionRig(on_shared_host(o)) {}
 
   // The session tests' sample board in C:\PCB, written once for the whole run.
   void sample_board() {
-    static const bool written = [this] {
-      session::SampleBoardOptions o = session::testing::BoardSession::options();
-      o.folder = host.root();
-      return session::write_sample_board(o).ok;
-    }();
+    static const bool written = board().ok;
     if (!written) std::abort();
   }
 
-  // Runs f until it returns (false) or ends the program (true, with its exit code).
-  template <class F>
-  bool ends(F&& f, int* exit_code = nullptr) {
-    try {
-      f();
-      return false;
-    } catch (const session::ProgramEnd& e) {
-      if (exit_code != nullptr) *exit_code = e.exit_code;
-      return true;
-    }
-  }
-
-  // 1994-03-15 12:00, where a new fake clock starts.
-  static host::WallTime start_time() {
-    host::WallTime t;
-    t.year = 1994;
-    t.month = 3;
-    t.day = 15;
-    t.hour = 12;
-    return t;
+ private:
+  static rig::SessionOptions on_shared_host(rig::SessionOptions o) {
+    o.host = &shared_host();
+    o.line_on_com1 = true;
+    return o;
   }
 };
 

@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   const std::uint8_t setup = data[0];
   const bool remote = (setup & 1) != 0;
-  fuzz::Rig t;
-  t.console_session(remote);
+  fuzz::Rig t({.remote = remote, .start = rig::Start::session});
   t->config.esc_key_option = (setup & 2) != 0;
   t->config.allow_all_input = (setup & 4) != 0;
   t->state.graphics_mode = (setup & 8) != 0;

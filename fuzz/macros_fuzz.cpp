@@ -10,8 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  fuzz::Rig t;
-  t.console_session(false);
+  fuzz::Rig t({.start = rig::Start::session});
   t.screen.end_input();  // "@WAIT@" finds no key and ends the session instead of waiting
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   // First byte: graphics and which parameter slots take a piece of the input.

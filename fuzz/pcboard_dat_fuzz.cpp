@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   t.screen.end_input();  // nobody at the keyboard: a fatal end does not pause
   t.host.write_file("PCB/PCBOARD.DAT", std::string(reinterpret_cast<const char*>(data), size));
   t.start_remote();
-  if (t.ends([&] { session::read_bbs_config(*t); }))
+  if (t.run([&] { session::read_bbs_config(*t); }).ended)
     std::abort();  // a file that opens is always read
   const session::BbsConfig& c = t->config;
   if (c.comm_port < 0 || c.comm_port > 9) std::abort();

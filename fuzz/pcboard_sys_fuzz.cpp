@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bytes(reinterpret_cast<const char*>(data), size);
   t.host.write_file("PCB/PCBOARD.SYS", bytes);
   t.start_remote();
-  int code = -1;
-  if (t.ends([&] { session::read_pcboard_sys(*t); }, &code)) {
-    if (code != 99) std::abort();
+  const rig::Ended read = t.run([&] { session::read_pcboard_sys(*t); });
+  if (read.ended) {
+    if (read.exit_code != 99) std::abort();
     return 0;
   }
   if (t->sys.record_count > session::PcboardSys::kRecordSize) std::abort();
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   t->user.set_last_conference(data[0]);
-  if (t.ends([&] { session::write_pcboard_sys(*t); })) std::abort();
+  if (t.run([&] { session::write_pcboard_sys(*t); }).ended) std::abort();
   std::string back = t.host.read_file("PCB/PCBOARD.SYS");
   // The exit conference goes back as far as the file reached.
   const std::size_t exit_conference = session::kSysExitConference.offset;

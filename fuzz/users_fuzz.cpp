@@ -25,14 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   t.start_remote();
   t->sys.set_user_number(2);
   t->sys.set_full_name("JOHN SMITH");
-  int code = -1;
-  if (t.ends(
-          [&] {
-            session::read_bbs_config(*t);
-            session::read_user_record(*t);
-          },
-          &code)) {
-    if (code != 99 || size >= kRecordEnd) std::abort();
+  const rig::Ended read = t.run([&] {
+    session::read_bbs_config(*t);
+    session::read_user_record(*t);
+  });
+  if (read.ended) {
+    if (read.exit_code != 99 || size >= kRecordEnd) std::abort();
     return 0;
   }
   if (size < kRecordEnd) std::abort();
@@ -41,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   (void)session::kbytes_left(*t);
-  if (t.ends([&] { session::write_user_record(*t); }) || t.host.read_file("PCB/USERS") != bytes) {
+  if (t.run([&] { session::write_user_record(*t); }).ended ||
+      t.host.read_file("PCB/USERS") != bytes) {
     std::abort();
   }
   // The record's byte totals (MBF) and texts as the caller's macros and statistics show them.
@@ -52,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console::expand_macros(*t, text);
   if (text.size() > 255) std::abort();
   door::Door d(*t);
-  (void)t.ends([&] { door::show_user_stats(d); });
+  (void)t.run([&] { door::show_user_stats(d); });
   return 0;
 }

@@ -72,7 +72,7 @@ TEST(CallerLog, ALineTheDiskCouldTakeOnlyPartOfIsCutOffAgain) {
   const std::string earlier = std::string(62, 'a') + "\r\n";
   t.host.write_file("CALLER", earlier);
   with_log(t);
-  t.files->fail(host::FileFault::cut(host::FileOp::kWrite, "CALLER", 30));
+  t.files->fail(rig::FileFault::cut(rig::FileOp::kWrite, "CALLER", 30));
   auto r = t.run([&] { log_line(*t, "lost"); });
   EXPECT_FALSE(r.ended);
   EXPECT_EQ(t.file("CALLER"), earlier);
@@ -204,7 +204,7 @@ TEST(FatalExit, AppendsToAnExistingErrorFile) {
 TEST(FatalExit, AnUnwritableCallerLogDoesNotStopIt) {
   BoardSession t(true);
   with_log(t);
-  t.files->fail({host::FileOp::kCreate, "CALLER", 5, std::nullopt, 0, -1});
+  t.files->fail({rig::FileOp::kCreate, "CALLER", 5, std::nullopt, 0, -1});
   auto r = t.run([&] { fatal_error(*t, "disk trouble"); });
   EXPECT_EQ(r.exit_code, 99);
   EXPECT_EQ(t.lines("$door.err").size(), 2u);

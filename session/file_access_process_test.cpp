@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "platform/host/environment.h"
-#include "platform/host/fake_clock.h"
-#include "platform/host/fake_console.h"
-#include "platform/host/fake_host.h"
 #include "platform/host/files.h"
 #include "platform/pc/machine.h"
 #include "session/file_access.h"
 #include "session/program_end.h"
 #include "session/session.h"
 #include "session/services.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_console.h"
+#include "testing/fake_environment.h"
+#include "testing/fake_host.h"
 
 namespace session {
 namespace {
@@ -42,8 +43,8 @@ struct ChildNode {
     s = std::make_unique<Session>(*machine);
     services = std::make_unique<session::Services>(*s);
   }
-  host::FakeClock clock;
-  host::FakeEnvironment environment;
+  rig::FakeClock clock;
+  rig::FakeEnvironment environment;
   std::unique_ptr<host::PosixFileSystem> files;
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<Session> s;
@@ -84,8 +85,8 @@ void send(int fd, char c) {
 }
 
 TEST(FileAccessProcesses, OpenOfFileHeldExclusivelyByAnotherNodeIsRetried) {
-  host::FakeHost host;
-  host::FakeConsole console;
+  rig::FakeHost host;
+  rig::FakeConsole console;
   host.parts().console = &console;
   host.write_file("USERS", std::string(kRecord, 'A'));
   host.environment.set("RETRY_COUNT", "3");
@@ -161,7 +162,7 @@ bool parse_image(const std::string& bytes, int& writer, int& record, int& round)
 }
 
 TEST(FileAccessProcesses, TwoNodesWritingTheirOwnRecordsNeverLoseOrMixOne) {
-  host::FakeHost host;
+  rig::FakeHost host;
   constexpr int kRecords = 8;  // writer 0 owns the even records, writer 1 the odd ones
   constexpr int kRounds = 150;
   std::string initial;

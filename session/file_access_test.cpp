@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/fake_console.h"
-#include "platform/host/fake_files.h"
-#include "platform/host/fake_host.h"
 #include "platform/pc/dos.h"
 #include "platform/pc/machine.h"
 #include "session/program_end.h"
 #include "session/session.h"
 #include "session/services.h"
 #include "session/startup.h"
+#include "testing/fake_console.h"
+#include "testing/fake_host.h"
+#include "testing/faulty_files.h"
 
 namespace session {
 namespace {
@@ -23,20 +23,20 @@ namespace {
 constexpr std::uint16_t kRecord = 400;
 
 // A fault for the wrapper: the calls get error instead of their answer.
-host::FileFault fault(host::FileOp op, std::string_view path, std::uint16_t error, int times = 1,
-                      int skip = 0) {
-  return host::FileFault::fails(op, path, error, times, skip);
+rig::FileFault fault(rig::FileOp op, std::string_view path, std::uint16_t error, int times = 1,
+                     int skip = 0) {
+  return rig::FileFault::fails(op, path, error, times, skip);
 }
 
 // A fault for the wrapper: the reads or writes move at most count bytes, without an error.
-host::FileFault cut(host::FileOp op, std::string_view path, std::uint32_t count, int times = 1,
-                    int skip = 0) {
-  return host::FileFault::cut(op, path, count, times, skip);
+rig::FileFault cut(rig::FileOp op, std::string_view path, std::uint32_t count, int times = 1,
+                   int skip = 0) {
+  return rig::FileFault::cut(op, path, count, times, skip);
 }
 
 // Wires the recorded console and the fault wrapper into the host before the machine is built.
-const pc::HostParts& wired(host::FakeHost& host, host::FakeConsole& console,
-                           host::FaultyFiles& faulty) {
+const pc::HostParts& wired(rig::FakeHost& host, rig::FakeConsole& console,
+                           rig::FaultyFiles& faulty) {
   host.parts().console = &console;
   host.use_files(&faulty);
   return host.parts();
@@ -45,9 +45,9 @@ const pc::HostParts& wired(host::FakeHost& host, host::FakeConsole& console,
 // A session on a fake host whose local screen is recorded, so the DOS-error lines can be read.
 class FileAccessTest : public ::testing::Test {
  protected:
-  host::FakeHost host;
-  host::FakeConsole console;
-  host::FaultyFiles faulty{host.files()};
+  rig::FakeHost host;
+  rig::FakeConsole console;
+  rig::FaultyFiles faulty{host.files()};
   pc::Machine machine{wired(host, console, faulty)};
   Session s{machine};
   session::Services services{s};
@@ -471,7 +471,7 @@ TEST_F(FileAccessTest, FailureMessageNamesTheHandlesFile) {
 
 TEST_F(FileAccessTest, OpenRefusedTwiceThenGranted) {
   host.write_file("USERS", users_of(1));
-  faulty.fail(fault(host::FileOp::kOpen, "USERS", kErrorAccessDenied, 2));
+  faulty.fail(fault(rig::FileOp::kOpen, "USERS", kErrorAccessDenied, 2));
   int h = handle_open(s, "C:\\USERS", kOpenRead);
   EXPECT_NE(h, -1);
   EXPECT_EQ(
@@ -485,12 +485,12 @@ TEST_F(FileAccessTest, ReadRetriedOnlyWhenAccessDenied) {
   int h = handle_open(s, "C:\\USERS", kOpenRead);
   ASSERT_NE(h, -1);
   char buf[kRecord];
-  faulty.fail(fault(host::FileOp::kRead, "USERS", kErrorAccessDenied, 2));
+  faulty.fail(fault(rig::FileOp::kRead, "USERS", kErrorAccessDenied, 2));
   EXPECT_EQ(handle_read(s, h, buf, kRecord), 400);
   EXPECT_EQ(dos_error_lines().size(), 2u);
 
   console.clear_output();
-  faulty.fail(fault(host::FileOp::kRead, "USERS", 0x1F, 1));
+  faulty.fail(fault(rig::FileOp::kRead, "USERS", 0x1F, 1));
   ASSERT_TRUE(handle_seek(s, h, 0, kSeekStart));
   EXPECT_EQ(handle_read(s, h, buf, kRecord), -1);
   EXPECT_EQ(dos_error_lines(),
@@ -500,7 +500,7 @@ TEST_F(FileAccessTest, ReadRetriedOnlyWhenAccessDenied) {
 
 TEST_F(FileAccessTest, ShortWriteEndsInWriteFailure) {
   host.write_file("USERS", users_of(2));
-  faulty.fail(cut(host::FileOp::kWrite, "USERS", 100));
+  faulty.fail(cut(rig::FileOp::kWrite, "USERS", 100));
   const std::string z(kRecord, 'Z');
   std::string out = fatal_output([&] { write_record(s, "C:\\USERS", 1, z.data(), kRecord); });
   EXPECT_NE(out.find("Error: WRITE FAILURE, FN=C:\\USERS AX=100 CX=400"), std::string::npos) << out;
@@ -509,7 +509,7 @@ TEST_F(FileAccessTest, ShortWriteEndsInWriteFailure) {
 
 TEST_F(FileAccessTest, ShortWriteLeavesTheReplacedRecordAsItWas) {
   host.write_file("USERS", users_of(2));
-  faulty.fail(cut(host::FileOp::kWrite, "USERS", 100));
+  faulty.fail(cut(rig::FileOp::kWrite, "USERS", 100));
   const std::string z(kRecord, 'Z');
   std::string out = fatal_output([&] { write_record(s, "C:\\USERS", 1, z.data(), kRecord); });
   EXPECT_NE(out.find("Error: WRITE FAILURE, FN=C:\\USERS AX=100 CX=400"), std::string::npos) << out;
@@ -518,7 +518,7 @@ TEST_F(FileAccessTest, ShortWriteLeavesTheReplacedRecordAsItWas) {
 
 TEST_F(FileAccessTest, ShortWriteAddsNoPartOfARecord) {
   host.write_file("USERS", users_of(2));
-  faulty.fail(cut(host::FileOp::kWrite, "USERS", 100));
+  faulty.fail(cut(rig::FileOp::kWrite, "USERS", 100));
   const std::string z(kRecord, 'Z');
   std::string out = fatal_output([&] { write_record(s, "C:\\USERS", 2, z.data(), kRecord); });
   EXPECT_NE(out.find("Error: WRITE FAILURE, FN=C:\\USERS AX=100 CX=400"), std::string::npos) << out;
@@ -527,7 +527,7 @@ TEST_F(FileAccessTest, ShortWriteAddsNoPartOfARecord) {
 
 TEST_F(FileAccessTest, WriteErrorShowsAxAsUnsigned) {
   host.write_file("USERS", users_of(2));
-  faulty.fail(fault(host::FileOp::kWrite, "USERS", kErrorAccessDenied));
+  faulty.fail(fault(rig::FileOp::kWrite, "USERS", kErrorAccessDenied));
   int h = open_or_fail(s, "C:\\USERS", kOpenReadWrite, 9998);
   const std::string z(kRecord, 'Z');
   std::string out = fatal_output([&] { checked_write(s, h, z.data(), kRecord); });
@@ -542,12 +542,12 @@ TEST_F(FileAccessTest, CopyReadFailureDeletesIncompleteTargetAndMoveKeepsSource)
   const std::string source(100000, 'S');
   host.write_file("SRC.BIN", source);
   // The first chunk reads, the second fails for good.
-  faulty.fail(fault(host::FileOp::kRead, "SRC.BIN", 0x1F, 1, 1));
+  faulty.fail(fault(rig::FileOp::kRead, "SRC.BIN", 0x1F, 1, 1));
   EXPECT_FALSE(copy_file(s, "C:\\SRC.BIN", "C:\\DST.BIN"));
   EXPECT_FALSE(host.exists("DST.BIN"));
   EXPECT_EQ(console.output().find("no disk space"), std::string::npos);
 
-  faulty.fail(fault(host::FileOp::kRead, "SRC.BIN", 0x1F, 1, 1));
+  faulty.fail(fault(rig::FileOp::kRead, "SRC.BIN", 0x1F, 1, 1));
   host.write_file("DST.BIN", "old target");
   EXPECT_NE(move_file(s, "C:\\SRC.BIN", "C:\\DST.BIN"), 0);
   EXPECT_EQ(host.read_file("SRC.BIN"), source);  // the only whole copy stays
@@ -557,7 +557,7 @@ TEST_F(FileAccessTest, CopyOntoFullDiskDeletesTargetAndSaysSo) {
   const std::string source(50000, 'S');
   host.write_file("EVENT.SYS", source);
   host.write_file("EVENT.BAT", "old");
-  faulty.fail(cut(host::FileOp::kWrite, "EVENT.BAT", 1000, 1, 1));
+  faulty.fail(cut(rig::FileOp::kWrite, "EVENT.BAT", 1000, 1, 1));
   EXPECT_NE(move_file(s, "C:\\EVENT.SYS", "C:\\EVENT.BAT"), 0);
   EXPECT_NE(console.output().find("Sorry, no disk space for C:\\EVENT.BAT"), std::string::npos)
       << console.output();
@@ -569,7 +569,7 @@ TEST_F(FileAccessTest, CopyOntoFullDiskDeletesTargetAndSaysSo) {
 
 // Another node on the same host: its own DOS, its own open file descriptions.
 struct OtherNode {
-  explicit OtherNode(host::FakeHost& host) : machine(host.parts()) {}
+  explicit OtherNode(rig::FakeHost& host) : machine(host.parts()) {}
   pc::Machine machine;
 };
 

@@ -190,15 +190,15 @@ TEST(PcboardSysWrite, BlankedAfterACarrierLossKeepsTheFlagsBeforeOffset9) {
 
 TEST(PcboardSysWrite, AFailedWriteLeavesTheFilePcboardWrote) {
   struct Case {
-    host::FileFault fault;
+    rig::FileFault fault;
     const char* message;
   };
   const Case cases[] = {
-      {{host::FileOp::kWrite, "PCBOARD.$$$", 0, 100u, 0, 1},
+      {{rig::FileOp::kWrite, "PCBOARD.$$$", 0, 100u, 0, 1},
        "WRITE FAILURE, FN=C:\\PCB\\PCBOARD.SYS"},
-      {{host::FileOp::kWrite, "PCBOARD.$$$", 0, 0u, 1, -1},
+      {{rig::FileOp::kWrite, "PCBOARD.$$$", 0, 0u, 1, -1},
        "WRITE FAILURE, FN=C:\\PCB\\PCBOARD.SYS"},
-      {{host::FileOp::kCreate, "PCBOARD.$$$", 5, std::nullopt, 0, 1},
+      {{rig::FileOp::kCreate, "PCBOARD.$$$", 5, std::nullopt, 0, 1},
        "[112] Can't open: C:\\PCB\\PCBOARD.SYS"},
   };
   for (const Case& c : cases) {
@@ -238,11 +238,11 @@ TEST(PcboardSysWrite, TheFileKeepsTheNameTheHostGaveIt) {
 }
 
 TEST(PcboardSysWrite, WhenPcboardSysItselfCannotBeWrittenTheCompleteCopyTakesItsPlace) {
-  const host::FileFault faults[] = {
-      host::FileFault::cut(host::FileOp::kWrite, "PCBOARD.SYS", 100),
-      host::FileFault::fails(host::FileOp::kCreate, "PCBOARD.SYS", 5),
+  const rig::FileFault faults[] = {
+      rig::FileFault::cut(rig::FileOp::kWrite, "PCBOARD.SYS", 100),
+      rig::FileFault::fails(rig::FileOp::kCreate, "PCBOARD.SYS", 5),
   };
-  for (const host::FileFault& fault : faults) {
+  for (const rig::FileFault& fault : faults) {
     BoardSession t(true);
     std::string sys = sample_sys(2, 3000);
     ASSERT_FALSE(read_sys(t, sys).end.ended);

@@ -311,8 +311,8 @@ TEST(DoorExit, AnUnwritableCallerLogOrCaptureDoesNotStopTheEnd) {
   t->state.capture_path = "CAP.OUT";
   open_capture(*t);
   ASSERT_TRUE(t->state.capture_active);
-  t.files->fail({host::FileOp::kOpen, "CALLER", 5, std::nullopt, 0, -1});
-  t.files->fail({host::FileOp::kCreate, "CALLER", 5, std::nullopt, 0, -1});
+  t.files->fail({rig::FileOp::kOpen, "CALLER", 5, std::nullopt, 0, -1});
+  t.files->fail({rig::FileOp::kCreate, "CALLER", 5, std::nullopt, 0, -1});
   t.files->disk_full("CAP.OUT");
   t->state.session_over = true;
   auto r = t.run([&] { door_exit(*t); });
@@ -326,7 +326,7 @@ TEST(DoorExit, AFatalUsersWriteStillGivesPcboardItsRecord) {
   BoardSession t(true);
   online(t);
   std::string users = t.file("PCB/USERS");
-  t.files->fail({host::FileOp::kWrite, "USERS", 0, 10u, 0, -1});
+  t.files->fail({rig::FileOp::kWrite, "USERS", 0, 10u, 0, -1});
   t->state.session_over = true;
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 99);
@@ -339,8 +339,8 @@ TEST(DoorExit, ANestedFatalErrorEndsAtOnce) {
   BoardSession t(true);
   online(t);
   std::string sys = t.file("PCB/PCBOARD.SYS");
-  t.files->fail({host::FileOp::kWrite, "USERS", 0, 10u, 0, -1});
-  t.files->fail({host::FileOp::kCreate, "PCBOARD.$$$", 5, std::nullopt, 0, -1});
+  t.files->fail({rig::FileOp::kWrite, "USERS", 0, 10u, 0, -1});
+  t.files->fail({rig::FileOp::kCreate, "PCBOARD.$$$", 5, std::nullopt, 0, -1});
   t->state.session_over = true;
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 99);

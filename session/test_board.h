@@ -8,16 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/fake_console.h"
-#include "platform/host/fake_files.h"
-#include "platform/host/fake_host.h"
-#include "platform/host/fake_line.h"
 #include "platform/pc/machine.h"
 #include "session/program_end.h"
 #include "session/sample_board.h"
 #include "session/session.h"
 #include "session/services.h"
 #include "session/startup.h"
+#include "testing/fake_console.h"
+#include "testing/fake_host.h"
+#include "testing/fake_line.h"
+#include "testing/faulty_files.h"
 
 namespace session::testing {
 
@@ -47,7 +47,7 @@ class BoardSession {
     host.parts().com[0] = &line;
     if (with_printer) host.parts().lpt[0] = &printer;
     if (faulty) {
-      files = std::make_unique<host::FaultyFiles>(host.files());
+      files = std::make_unique<rig::FaultyFiles>(host.files());
       host.use_files(files.get());
     }
     machine = std::make_unique<pc::Machine>(host.parts());
@@ -118,11 +118,11 @@ class BoardSession {
     return out;
   }
 
-  host::FakeHost host;
-  host::FakeConsole screen;
-  host::FakeLine line;
-  host::FakeLine printer;  // on LPT1 when asked for
-  std::unique_ptr<host::FaultyFiles> files;
+  rig::FakeHost host;
+  rig::FakeConsole screen;
+  rig::FakeLine line;
+  rig::FakeLine printer;  // on LPT1 when asked for
+  std::unique_ptr<rig::FaultyFiles> files;
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<Session> s;
   std::unique_ptr<session::Services> services;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/fake_files.h"
-#include "platform/host/fake_host.h"
 #include "platform/pc/machine.h"
 #include "session/file_access.h"
 #include "session/session.h"
 #include "session/services.h"
+#include "testing/fake_host.h"
+#include "testing/faulty_files.h"
 
 namespace session {
 namespace {
@@ -20,20 +20,20 @@ namespace {
 const std::string kZ(1, kCtrlZ);
 
 // A fault for the wrapper: the calls get error instead of their answer.
-host::FileFault fault(host::FileOp op, std::string_view path, std::uint16_t error, int times = 1,
-                      int skip = 0) {
-  return host::FileFault::fails(op, path, error, times, skip);
+rig::FileFault fault(rig::FileOp op, std::string_view path, std::uint16_t error, int times = 1,
+                     int skip = 0) {
+  return rig::FileFault::fails(op, path, error, times, skip);
 }
 
-const pc::HostParts& with_faults(host::FakeHost& host, host::FaultyFiles& faulty) {
+const pc::HostParts& with_faults(rig::FakeHost& host, rig::FaultyFiles& faulty) {
   host.use_files(&faulty);
   return host.parts();
 }
 
 class TextFileTest : public ::testing::Test {
  protected:
-  host::FakeHost host;
-  host::FaultyFiles faulty{host.files()};
+  rig::FakeHost host;
+  rig::FaultyFiles faulty{host.files()};
   pc::Machine machine{with_faults(host, faulty)};
   Session s{machine};
   session::Services services{s};
@@ -387,7 +387,7 @@ TEST_F(TextFileTest, LogIsReadWithOneDosReadPerBuffer) {
     ++lines;
   }
   EXPECT_EQ(lines, content.size() / 50);
-  auto reads = faulty.calls_of(host::FileOp::kRead);
+  auto reads = faulty.calls_of(rig::FileOp::kRead);
   std::size_t full = (content.size() + TextFile::kLogBuffer - 1) / TextFile::kLogBuffer;
   EXPECT_EQ(reads.size(), full + 1);  // and one that finds the end
   for (const auto& r : reads) EXPECT_EQ(r.count, TextFile::kLogBuffer);
@@ -396,7 +396,7 @@ TEST_F(TextFileTest, LogIsReadWithOneDosReadPerBuffer) {
 
 TEST_F(TextFileTest, FailedReadCountsAsNoBytes) {
   host.write_file("LOG.TXT", "ONE\nTWO\n");
-  faulty.fail(fault(host::FileOp::kRead, "LOG.TXT", 0x1F));
+  faulty.fail(fault(rig::FileOp::kRead, "LOG.TXT", 0x1F));
   TextFile f;
   open_read(f, "C:\\LOG.TXT");
   PStr<80> line;
@@ -408,7 +408,7 @@ TEST_F(TextFileTest, FailedReadCountsAsNoBytes) {
   EXPECT_EQ(line.view(), "ONE");
   text_close(s, f);
 
-  faulty.fail(fault(host::FileOp::kRead, "LOG.TXT", 0x1F));
+  faulty.fail(fault(rig::FileOp::kRead, "LOG.TXT", 0x1F));
   open_read(f, "C:\\LOG.TXT");
   EXPECT_TRUE(text_eof(s, f));
   text_close(s, f);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/fake_host.h"
 #include "session/session.h"
 #include "session/services.h"
+#include "testing/fake_host.h"
 
 namespace support {
 namespace {
@@ -21,7 +21,7 @@ class ClockTest : public ::testing::Test {
                                       .hundredths = hundredths});
   }
 
-  host::FakeHost host;
+  rig::FakeHost host;
   pc::Machine machine{host.parts()};
   session::Session s{machine};
   session::Services services{s};

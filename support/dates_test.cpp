@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/fake_host.h"
 #include "session/session.h"
 #include "session/services.h"
+#include "testing/fake_host.h"
 
 namespace support {
 namespace {
@@ -16,7 +16,7 @@ class DatesTest : public ::testing::Test {
         host::WallTime{.year = year, .month = month, .day = day, .hour = hour, .minute = minute});
   }
 
-  host::FakeHost host;
+  rig::FakeHost host;
   pc::Machine machine{host.parts()};
   session::Session s{machine};
   session::Services services{s};

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/host/fake_host.h"
 #include "session/session.h"
 #include "session/services.h"
+#include "testing/fake_host.h"
 
 namespace support {
 namespace {
@@ -24,7 +24,7 @@ class HeapTextTest : public ::testing::Test {
     return all;
   }
 
-  host::FakeHost host;
+  rig::FakeHost host;
   pc::Machine machine{host.parts()};
   session::Session s{machine};
   session::Services services{s};

@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "platform/host/fake_host.h"
 #include "session/session.h"
 #include "session/services.h"
+#include "testing/fake_host.h"
 
 namespace support {
 namespace {
 
 class SystemTest : public ::testing::Test {
  protected:
-  host::FakeHost host;
+  rig::FakeHost host;
   pc::Machine machine{host.parts()};
   session::Session s{machine};
   session::Services services{s};

@@ -11,10 +11,4 @@ std::optional<std::string> ProcessEnvironment::get(std::string_view name) {
   return std::string(v);
 }
 
-std::optional<std::string> FakeEnvironment::get(std::string_view name) {
-  auto it = vars_.find(name);
-  if (it == vars_.end()) return std::nullopt;
-  return it->second;
-}
-
 }  // namespace host

@@ -20,15 +20,5 @@ TEST(EnvironmentTest, ProcessEnvironmentTellsUnsetFromEmpty) {
   ::unsetenv("TALLYSCOPE_TEST_EMPTY");
 }
 
-TEST(EnvironmentTest, FakeEnvironmentHoldsOnlyWhatIsSet) {
-  FakeEnvironment env;
-  EXPECT_EQ(env.get("PATH"), std::nullopt);
-  env.set("PCBDOOR", "FILE.ZIP");
-  env.set("PCBDOOR", "OTHER.ZIP");
-  EXPECT_EQ(env.get("PCBDOOR"), "OTHER.ZIP");
-  env.unset("PCBDOOR");
-  EXPECT_EQ(env.get("PCBDOOR"), std::nullopt);
-}
-
 }  // namespace
 }  // namespace host

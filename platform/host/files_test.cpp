@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "platform/host/environment.h"
-#include "platform/host/fake_host.h"
+#include "testing/fake_environment.h"
+#include "testing/fake_host.h"
 
 namespace host {
 namespace {
@@ -23,11 +24,11 @@ class FilesTest : public ::testing::Test {
     std::filesystem::create_directories(p);
     return p;
   }
-  FakeHost scratch;
+  rig::FakeHost scratch;
 };
 
 TEST_F(FilesTest, DrivesComeFromTheEnvironment) {
-  FakeEnvironment env;
+  rig::FakeEnvironment env;
   env.set("TALLYSCOPE_DRIVE_C", "/srv/board");
   env.set("TALLYSCOPE_DRIVE_Z", "/mnt/z");
   env.set("TALLYSCOPE_DRIVE_c", "/ignored");  // the letter is upper case

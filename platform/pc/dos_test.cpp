@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/fake_host.h"
 #include "platform/pc/machine.h"
+#include "testing/fake_host.h"
 
 namespace pc {
 namespace {
@@ -37,7 +37,7 @@ class DosTest : public ::testing::Test {
                      static_cast<std::uint16_t>(text.size()));
   }
 
-  host::FakeHost host;
+  rig::FakeHost host;
   Machine m;
   Dos& dos;
 };

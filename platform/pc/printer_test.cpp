@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/fake_host.h"
-#include "platform/host/fake_line.h"
 #include "platform/host/files_printer.h"
 #include "platform/pc/machine.h"
+#include "testing/fake_host.h"
+#include "testing/fake_line.h"
 
 namespace pc {
 namespace {
 
 TEST(PrinterTest, UnwiredPortsTimeOut) {
-  host::FakeHost host;
+  rig::FakeHost host;
   Machine m(host.parts());
   for (int port : {-1, 0, 1, 2, 3, 8}) {
     EXPECT_EQ(m.printer.print_char(port, 'A') & Printer::kTimeOut, Printer::kTimeOut) << port;
@@ -20,8 +20,8 @@ TEST(PrinterTest, UnwiredPortsTimeOut) {
 }
 
 TEST(PrinterTest, WiredPortPrintsUntilTheDeviceStopsTaking) {
-  host::FakeHost host;
-  host::FakeLine lpt2;
+  rig::FakeHost host;
+  rig::FakeLine lpt2;
   host.parts().lpt[1] = &lpt2;
   Machine m(host.parts());
   EXPECT_EQ(m.printer.status(1), Printer::kNotBusy | Printer::kSelected);
@@ -35,7 +35,7 @@ TEST(PrinterTest, WiredPortPrintsUntilTheDeviceStopsTaking) {
 }
 
 TEST(PrinterTest, HostFilePrinterAppends) {
-  host::FakeHost host;
+  rig::FakeHost host;
   host.write_file("LPT1.TXT", "before ");
   std::string error;
   auto lpt1 = host::open_printer(host.path("LPT1.TXT"), error);

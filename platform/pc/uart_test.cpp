@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/fake_host.h"
-#include "platform/host/fake_line.h"
 #include "platform/pc/machine.h"
+#include "testing/fake_host.h"
+#include "testing/fake_line.h"
 
 namespace pc {
 namespace {
@@ -25,15 +25,15 @@ class UartTest : public ::testing::Test {
   std::uint8_t in(std::uint8_t reg) { return machine->cpu.in(kCom1 + reg); }
   void out(std::uint8_t reg, std::uint8_t v) { machine->cpu.out(kCom1 + reg, v); }
 
-  host::FakeHost host;
-  host::FakeLine line;
+  rig::FakeHost host;
+  rig::FakeLine line;
   std::unique_ptr<Machine> machine;
 };
 
 TEST_F(UartTest, LinesSitAtTheUsualAddressesOfTheirComPort) {
-  host::FakeLine com2;
-  host::FakeLine com7;
-  host::FakeLine com5;
+  rig::FakeLine com2;
+  rig::FakeLine com7;
+  rig::FakeLine com5;
   host.parts().com[1] = &com2;
   host.parts().com[6] = &com7;
   host.parts().com[4] = &com5;
@@ -53,7 +53,7 @@ TEST_F(UartTest, LinesSitAtTheUsualAddressesOfTheirComPort) {
 
 TEST_F(UartTest, ControllerPortsAnswerBeforeAUartWiredOverThem) {
   // A base written as "0x2F8" reads as 28 decimal: its registers would cover ports 0x20, 0x21.
-  host::FakeLine low;
+  rig::FakeLine low;
   low.wiring = {28, 4};
   host.parts().com[0] = &low;
   Machine m(host.parts());
@@ -67,7 +67,7 @@ TEST_F(UartTest, ControllerPortsAnswerBeforeAUartWiredOverThem) {
 }
 
 TEST_F(UartTest, APortBlockReachesThePortsOfItsBaseAddress) {
-  host::FakeLine com2;
+  rig::FakeLine com2;
   host.parts().com[1] = &com2;
   Machine m(host.parts());
   // The first UART and a second one, by their bases and by a base inside the second's block.
@@ -146,7 +146,7 @@ TEST_F(UartTest, FifoSwitchedOffWhileFullTakesNothingInUntilRead) {
 }
 
 TEST_F(UartTest, An8250IgnoresFifoControl) {
-  host::FakeLine old;
+  rig::FakeLine old;
   machine->serial.wire(1, old, 0x2F8, 3, UartKind::k8250);
   machine->cpu.out(0x2F8 + kFifoControl, 0xC1);
   EXPECT_FALSE(machine->serial.com(1)->fifo_enabled());
@@ -183,8 +183,8 @@ TEST_F(UartTest, AHostThatTakesNothingHoldsTheByteThenLosesTheCarrier) {
 // full, when the lines are pumped or the time slice given up, and before a modem-control change
 // (a hang-up) or the end of the machine. The transmitter is free again at once for each byte.
 TEST(UartStageTest, ALineThatTakesPiecesGetsTheBytesInOrderAtEachHandOver) {
-  host::FakeHost host;
-  host::FakeLine line;
+  rig::FakeHost host;
+  rig::FakeLine line;
   line.batch = 4;
   line.arrives_when_pumped = true;  // as a real line: nothing changes between pumps
   host.parts().com[0] = &line;
@@ -325,7 +325,7 @@ TEST_F(InterruptTest, AnEmptyVectorIsAcknowledgedByTheBios) {
 }
 
 TEST(PicTest, RequestsAreLatchedOnRisingEdgesAndServedByPriority) {
-  host::FakeHost host;
+  rig::FakeHost host;
   Machine m(host.parts());
   Pic& pic = m.pic;
   pic.write(Pic::kMaskPort, 0x00);

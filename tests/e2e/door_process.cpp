@@ -132,8 +132,7 @@ Door::Door(const Board& board, DoorOptions options)
   int err[2] = {-1, -1};
   if (options.local) {
     if (pipe(in) != 0 || pipe(out) != 0) return;
-  } else if (options.line.rfind("fd:3", 0) == 0 &&
-             socketpair(AF_UNIX, SOCK_STREAM, 0, line) != 0) {
+  } else if (options.line.rfind("fd:3", 0) == 0 && socketpair(AF_UNIX, SOCK_STREAM, 0, line) != 0) {
     return;
   } else if (options.local_screen && (pipe(in) != 0 || pipe(out) != 0)) {
     return;
@@ -300,8 +299,8 @@ std::size_t Door::feed(std::string_view bytes) {
     if (poll(&p, 1, 50) <= 0) continue;
     if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) read_some(0);
     if ((p.revents & POLLOUT) == 0) continue;
-    const ssize_t n = ::send(keys_fd_, bytes.data() + sent, bytes.size() - sent,
-                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n =
+        ::send(keys_fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
     } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
@@ -486,15 +485,6 @@ std::string without_sequences(std::string_view raw) {
     out += raw[i];
   }
   return out;
-}
-
-int count_of(std::string_view text, std::string_view needle) {
-  int n = 0;
-  for (std::size_t at = text.find(needle); at != std::string_view::npos;
-       at = text.find(needle, at + needle.size())) {
-    ++n;
-  }
-  return n;
 }
 
 }  // namespace e2e

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "testing/text.h"
+
 namespace e2e {
 
 // How long one session may take at most, from its start to its exit.
@@ -148,7 +150,6 @@ std::size_t strip_sequences(std::string_view raw, std::size_t from, std::string&
 // Text with the ANSI escape sequences (ESC [ parameters letter) removed.
 std::string without_sequences(std::string_view raw);
 
-// Occurrences of needle in text.
-int count_of(std::string_view text, std::string_view needle);
+using rig::count_of;
 
 }  // namespace e2e

@@ -9,9 +9,9 @@
 
 #include "platform/host/console_device.h"
 
-namespace host {
+namespace rig {
 
-class FakeConsole : public ConsoleDevice {
+class FakeConsole : public host::ConsoleDevice {
  public:
   // Keys to be typed, in order: each byte an ordinary key; extended keys by scan code.
   void type(std::string_view keys);
@@ -41,7 +41,7 @@ class FakeConsole : public ConsoleDevice {
   void discard_typed_keys() override;
   bool input_ended() const override { return end_after_keys_ && keys_.empty(); }
   void write_output(std::string_view bytes) override { output_.append(bytes); }
-  void show(const ScreenFrame& frame) override;
+  void show(const host::ScreenFrame& frame) override;
 
  private:
   std::deque<std::uint16_t> keys_;
@@ -58,4 +58,4 @@ class FakeConsole : public ConsoleDevice {
   std::uint32_t last_bells_ = 0;
 };
 
-}  // namespace host
+}  // namespace rig

@@ -1,12 +1,13 @@
 // A file system wrapper for tests: forwards every call to the file system it wraps, records what
 // was asked, and fails the calls a test chooses (access denied on an open or read, a short write,
-// a full disk, a sharing violation ...).
+// a full disk, a sharing violation ...). Calls that cannot fail here (the current drive and
+// directory, the drive or kind of an open file, host paths) pass through unrecorded.
 //
-//   host::FakeHost host;
-//   host::FaultyFiles faulty(host.files());
+//   rig::FakeHost host;
+//   rig::FaultyFiles faulty(host.files());
 //   host.use_files(&faulty);
-//   faulty.fail(host::FileFault::fails(host::FileOp::kOpen, "USERS", 5, /*times=*/2));
-//   faulty.fail(host::FileFault::cut(host::FileOp::kWrite, "USERS", 100));  // short write
+//   faulty.fail(rig::FileFault::fails(rig::FileOp::kOpen, "USERS", 5, /*times=*/2));
+//   faulty.fail(rig::FileFault::cut(rig::FileOp::kWrite, "USERS", 100));  // short write
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,9 @@
 #include <vector>
 
 #include "platform/host/files.h"
+#include "testing/forwarding_files.h"
 
-namespace host {
+namespace rig {
 
 enum class FileOp : std::uint8_t {
   kOpen,
@@ -44,7 +46,7 @@ struct FileCall {
   FileOp op = FileOp::kOpen;
   std::string path;    // the name given (for calls on an open file: the name it was opened by)
   std::string target;  // rename: the new name
-  FileId file = -1;
+  host::FileId file = -1;
   std::uint64_t offset = 0;  // read, write, truncate (the size), lock
   std::uint64_t count = 0;   // bytes asked for, or the lock's length
   std::uint16_t error = 0;   // the answer's error code
@@ -84,9 +86,9 @@ struct FileFault {
   }
 };
 
-class FaultyFiles final : public FileSystem {
+class FaultyFiles final : public ForwardingFiles {
  public:
-  explicit FaultyFiles(FileSystem& base) : base_(base) {}
+  explicit FaultyFiles(host::FileSystem& base) : ForwardingFiles(base) {}
 
   void fail(FileFault f) { faults_.push_back(std::move(f)); }
   // Every write from now on takes nothing: the disk is full.
@@ -98,39 +100,30 @@ class FaultyFiles final : public FileSystem {
   // The calls of one kind, in order.
   std::vector<FileCall> calls_of(FileOp op) const;
 
-  FileResult<FileId> open(std::string_view path, Access access, Sharing sharing) override;
-  FileResult<FileId> create(std::string_view path, bool read_only) override;
-  FileResult<std::uint32_t> read(FileId file, std::uint64_t offset,
-                                 std::span<std::uint8_t> buffer) override;
-  FileResult<std::uint32_t> write(FileId file, std::uint64_t offset,
-                                  std::span<const std::uint8_t> data) override;
-  std::uint16_t truncate(FileId file, std::uint64_t size) override;
-  FileResult<std::uint64_t> size(FileId file) override;
-  std::uint16_t close(FileId file) override;
-  std::uint16_t lock(FileId file, std::uint64_t offset, std::uint64_t length) override;
-  std::uint16_t unlock(FileId file, std::uint64_t offset, std::uint64_t length) override;
-  int drive_of(FileId file) override { return base_.drive_of(file); }
-  bool is_device(FileId file) override { return base_.is_device(file); }
+  host::FileResult<host::FileId> open(std::string_view path, host::Access access,
+                                      host::Sharing sharing) override;
+  host::FileResult<host::FileId> create(std::string_view path, bool read_only) override;
+  host::FileResult<std::uint32_t> read(host::FileId file, std::uint64_t offset,
+                                       std::span<std::uint8_t> buffer) override;
+  host::FileResult<std::uint32_t> write(host::FileId file, std::uint64_t offset,
+                                        std::span<const std::uint8_t> data) override;
+  std::uint16_t truncate(host::FileId file, std::uint64_t size) override;
+  host::FileResult<std::uint64_t> size(host::FileId file) override;
+  std::uint16_t close(host::FileId file) override;
+  std::uint16_t lock(host::FileId file, std::uint64_t offset, std::uint64_t length) override;
+  std::uint16_t unlock(host::FileId file, std::uint64_t offset, std::uint64_t length) override;
   std::uint16_t remove(std::string_view path) override;
   std::uint16_t rename(std::string_view from, std::string_view to) override;
   std::uint16_t make_directory(std::string_view path) override;
   std::uint16_t remove_directory(std::string_view path) override;
-  FileResult<FileInfo> stat(std::string_view path) override;
-  FileResult<std::vector<FileInfo>> list(std::string_view directory) override;
-  int current_drive() override { return base_.current_drive(); }
-  std::uint16_t set_current_drive(int drive) override { return base_.set_current_drive(drive); }
-  FileResult<std::string> current_directory(int drive) override {
-    return base_.current_directory(drive);
-  }
+  host::FileResult<host::FileInfo> stat(std::string_view path) override;
+  host::FileResult<std::vector<host::FileInfo>> list(std::string_view directory) override;
   std::uint16_t change_directory(std::string_view path) override;
-  FileResult<std::string> host_path(std::string_view path) override {
-    return base_.host_path(path);
-  }
 
  private:
   // The fault that hits this call, if any (counting it).
   const FileFault* hit(FileOp op, std::string_view path);
-  std::string name_of(FileId file) const;
+  std::string name_of(host::FileId file) const;
   // Adds a call to the record with its answer's error and whether a fault gave it.
   FileCall& record(FileOp op, std::string_view path, const FileFault* f, std::uint16_t error);
   // The call unless a fault hits, recorded; for calls answering an error code only.
@@ -138,15 +131,14 @@ class FaultyFiles final : public FileSystem {
   FileCall& plain(FileOp op, std::string_view path, Call&& call);
   // The call unless a fault hits, recorded; for calls answering a value.
   template <class T, class Call>
-  FileResult<T> answer(FileOp op, std::string_view path, Call&& call);
+  host::FileResult<T> answer(FileOp op, std::string_view path, Call&& call);
   // An open or create unless a fault hits, keeping the name of what it opened.
   template <class Call>
-  FileResult<FileId> opening(FileOp op, std::string_view path, Call&& call);
+  host::FileResult<host::FileId> opening(FileOp op, std::string_view path, Call&& call);
 
-  FileSystem& base_;
   std::vector<FileFault> faults_;
   std::vector<FileCall> calls_;
-  std::map<FileId, std::string> names_;  // open files by the name they were opened with
+  std::map<host::FileId, std::string> names_;  // open files by the name they were opened with
 };
 
-}  // namespace host
+}  // namespace rig

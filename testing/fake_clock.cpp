@@ -1,6 +1,6 @@
-#include "platform/host/fake_clock.h"
+#include "testing/fake_clock.h"
 
-namespace host {
+namespace rig {
 
 namespace {
 
@@ -32,22 +32,26 @@ void civil_from_days(std::int64_t z, int& year, int& month, int& day) {
 }  // namespace
 
 FakeClock::FakeClock() {
-  WallTime start;
+  set_now(start_time());
+}
+
+host::WallTime FakeClock::start_time() {
+  host::WallTime start;
   start.year = 1994;
   start.month = 3;
   start.day = 15;
   start.hour = 12;
-  set_now(start);
+  return start;
 }
 
-WallTime FakeClock::now() {
+host::WallTime FakeClock::now() {
   std::int64_t days = wall_ms_ / kMsPerDay;
   std::int64_t ms = wall_ms_ % kMsPerDay;
   if (ms < 0) {
     ms += kMsPerDay;
     --days;
   }
-  WallTime w;
+  host::WallTime w;
   civil_from_days(days, w.year, w.month, w.day);
   w.weekday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
   w.hour = static_cast<int>(ms / 3'600'000);
@@ -57,7 +61,7 @@ WallTime FakeClock::now() {
   return w;
 }
 
-void FakeClock::set_now(const WallTime& t) {
+void FakeClock::set_now(const host::WallTime& t) {
   wall_ms_ = days_from_civil(t.year, t.month, t.day) * kMsPerDay +
              ((static_cast<std::int64_t>(t.hour) * 60 + t.minute) * 60 + t.second) * 1000 +
              t.hundredths * 10;
@@ -76,4 +80,4 @@ void FakeClock::idle(std::span<const int> fds, int timeout_ms) {
   if (on_idle) on_idle(timeout_ms);
 }
 
-}  // namespace host
+}  // namespace rig

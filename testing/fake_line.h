@@ -11,9 +11,9 @@
 
 #include "platform/host/line.h"
 
-namespace host {
+namespace rig {
 
-class FakeLine final : public LineDevice {
+class FakeLine final : public host::LineDevice {
  public:
   // Bytes the caller sends; the door can read them at once (or after the next pump, as from a
   // real line, when arrives_when_pumped is set).
@@ -73,4 +73,4 @@ class FakeLine final : public LineDevice {
   std::size_t responded_ = 0;
 };
 
-}  // namespace host
+}  // namespace rig

@@ -1,8 +1,8 @@
-#include "platform/host/fake_line.h"
+#include "testing/fake_line.h"
 
 #include <algorithm>
 
-namespace host {
+namespace rig {
 
 std::string FakeLine::take_sent() {
   std::string s = sent_.substr(taken_);
@@ -48,4 +48,4 @@ void FakeLine::hang_up() {
   carrier_on = false;
 }
 
-}  // namespace host
+}  // namespace rig

@@ -2,7 +2,7 @@
 // directory mapped as drive C: (removed again, with all it holds, when the FakeHost goes), seen
 // through the real file system. The current drive is C:, at its root.
 //
-//   host::FakeHost host;
+//   rig::FakeHost host;
 //   pc::Machine m(host.parts());
 //   session::Session s(m);
 //
@@ -13,16 +13,17 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/environment.h"
-#include "platform/host/fake_clock.h"
 #include "platform/host/files.h"
 #include "platform/pc/machine.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_environment.h"
 
-namespace host {
+namespace rig {
 
 class FakeHost {
  public:
-  FakeHost();
+  // drives: further drives mapped to host directories (C: is always the temporary directory).
+  explicit FakeHost(host::DriveMap drives = {});
   ~FakeHost();
   FakeHost(const FakeHost&) = delete;
   FakeHost& operator=(const FakeHost&) = delete;
@@ -41,17 +42,17 @@ class FakeHost {
   bool exists(std::string_view relative) const;
   void make_directory(std::string_view relative);
 
-  FileSystem& files() { return *files_; }
+  host::FileSystem& files() { return *files_; }
   // Replaces the file system the parts name (for a fault-injecting wrapper around files()).
   // The machine copies the parts when it is built, so this comes before the machine.
-  void use_files(FileSystem* fs) { parts_.files = fs; }
+  void use_files(host::FileSystem* fs) { parts_.files = fs; }
 
   pc::HostParts& parts() { return parts_; }
 
  private:
   std::string root_;
-  std::unique_ptr<PosixFileSystem> files_;
+  std::unique_ptr<host::PosixFileSystem> files_;
   pc::HostParts parts_;
 };
 
-}  // namespace host
+}  // namespace rig

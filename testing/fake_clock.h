@@ -9,20 +9,22 @@
 
 #include "platform/host/clock.h"
 
-namespace host {
+namespace rig {
 
-class FakeClock final : public Clock {
+class FakeClock final : public host::Clock {
  public:
-  // Starts at 1994-03-15 (a Tuesday) 12:00:00.00, monotonic 0.
+  // Starts at start_time(), monotonic 0.
   FakeClock();
+  // 1994-03-15 (a Tuesday) 12:00:00.00.
+  static host::WallTime start_time();
 
-  WallTime now() override;
+  host::WallTime now() override;
   std::int64_t monotonic_ms() override { return monotonic_ms_; }
   // Records the wait, advances the clock by timeout_ms (when positive), then calls on_idle.
   void idle(std::span<const int> fds, int timeout_ms) override;
 
   // Sets the wall time (the weekday is worked out from the date); monotonic time stays.
-  void set_now(const WallTime& t);
+  void set_now(const host::WallTime& t);
   // Moves both the wall time and the monotonic count forward.
   void advance_ms(std::int64_t ms);
 
@@ -45,4 +47,4 @@ class FakeClock final : public Clock {
   IdleCall last_idle_;
 };
 
-}  // namespace host
+}  // namespace rig

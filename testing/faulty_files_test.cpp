@@ -1,11 +1,11 @@
-#include "platform/host/fake_files.h"
+#include "testing/faulty_files.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/host/fake_host.h"
 #include "platform/pc/machine.h"
+#include "testing/fake_host.h"
 
-namespace host {
+namespace rig {
 namespace {
 
 class FaultyFilesTest : public ::testing::Test {
@@ -93,4 +93,4 @@ TEST_F(FaultyFilesTest, AccessDeniedReadAndShortWriteAndFullDisk) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace rig

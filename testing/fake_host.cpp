@@ -1,4 +1,4 @@
-#include "platform/host/fake_host.h"
+#include "testing/fake_host.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <system_error>
 
-namespace host {
+namespace rig {
 
 namespace {
 
@@ -20,10 +20,9 @@ std::string make_temporary_directory() {
 
 }  // namespace
 
-FakeHost::FakeHost() : root_(make_temporary_directory()) {
-  DriveMap drives;
+FakeHost::FakeHost(host::DriveMap drives) : root_(make_temporary_directory()) {
   drives.drive[2] = root_;
-  files_ = std::make_unique<PosixFileSystem>(drives, root_);
+  files_ = std::make_unique<host::PosixFileSystem>(drives, root_);
   parts_.clock = &clock;
   parts_.files = files_.get();
   parts_.environment = &environment;
@@ -66,4 +65,4 @@ void FakeHost::make_directory(std::string_view relative) {
   std::filesystem::create_directories(path(relative), ec);
 }
 
-}  // namespace host
+}  // namespace rig

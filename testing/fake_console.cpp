@@ -1,6 +1,6 @@
-#include "platform/host/fake_console.h"
+#include "testing/fake_console.h"
 
-namespace host {
+namespace rig {
 
 void FakeConsole::type(std::string_view keys) {
   for (char c : keys) keys_.push_back(static_cast<unsigned char>(c));
@@ -22,7 +22,7 @@ void FakeConsole::discard_typed_keys() {
   if (keys_typed_ahead_) keys_.clear();
 }
 
-void FakeConsole::show(const ScreenFrame& frame) {
+void FakeConsole::show(const host::ScreenFrame& frame) {
   ++frames_shown_;
   last_cells_.assign(frame.cells.begin(), frame.cells.end());
   last_rows_ = frame.rows;
@@ -42,4 +42,4 @@ std::string FakeConsole::row_text(int row) const {
   return text;
 }
 
-}  // namespace host
+}  // namespace rig

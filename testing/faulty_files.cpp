@@ -1,8 +1,8 @@
-#include "platform/host/fake_files.h"
+#include "testing/faulty_files.h"
 
 #include <algorithm>
 
-namespace host {
+namespace rig {
 
 namespace {
 
@@ -36,7 +36,7 @@ const FileFault* FaultyFiles::hit(FileOp op, std::string_view path) {
   return nullptr;
 }
 
-std::string FaultyFiles::name_of(FileId file) const {
+std::string FaultyFiles::name_of(host::FileId file) const {
   auto it = names_.find(file);
   return it == names_.end() ? std::string() : it->second;
 }
@@ -60,9 +60,9 @@ FileCall& FaultyFiles::plain(FileOp op, std::string_view path, Call&& call) {
 }
 
 template <class T, class Call>
-FileResult<T> FaultyFiles::answer(FileOp op, std::string_view path, Call&& call) {
+host::FileResult<T> FaultyFiles::answer(FileOp op, std::string_view path, Call&& call) {
   const FileFault* f = hit(op, path);
-  FileResult<T> r;
+  host::FileResult<T> r;
   if (f != nullptr) {
     r.error = f->error;
   } else {
@@ -73,9 +73,9 @@ FileResult<T> FaultyFiles::answer(FileOp op, std::string_view path, Call&& call)
 }
 
 template <class Call>
-FileResult<FileId> FaultyFiles::opening(FileOp op, std::string_view path, Call&& call) {
+host::FileResult<host::FileId> FaultyFiles::opening(FileOp op, std::string_view path, Call&& call) {
   const FileFault* f = hit(op, path);
-  FileResult<FileId> r;
+  host::FileResult<host::FileId> r;
   if (f != nullptr) {
     r.error = f->error;
     r.value = -1;
@@ -87,25 +87,26 @@ FileResult<FileId> FaultyFiles::opening(FileOp op, std::string_view path, Call&&
   return r;
 }
 
-FileResult<FileId> FaultyFiles::open(std::string_view path, Access access, Sharing sharing) {
-  return opening(FileOp::kOpen, path, [&] { return base_.open(path, access, sharing); });
+host::FileResult<host::FileId> FaultyFiles::open(std::string_view path, host::Access access,
+                                                 host::Sharing sharing) {
+  return opening(FileOp::kOpen, path, [&] { return ForwardingFiles::open(path, access, sharing); });
 }
 
-FileResult<FileId> FaultyFiles::create(std::string_view path, bool read_only) {
-  return opening(FileOp::kCreate, path, [&] { return base_.create(path, read_only); });
+host::FileResult<host::FileId> FaultyFiles::create(std::string_view path, bool read_only) {
+  return opening(FileOp::kCreate, path, [&] { return ForwardingFiles::create(path, read_only); });
 }
 
-FileResult<std::uint32_t> FaultyFiles::read(FileId file, std::uint64_t offset,
-                                            std::span<std::uint8_t> buffer) {
+host::FileResult<std::uint32_t> FaultyFiles::read(host::FileId file, std::uint64_t offset,
+                                                  std::span<std::uint8_t> buffer) {
   const std::string name = name_of(file);
   const FileFault* f = hit(FileOp::kRead, name);
-  FileResult<std::uint32_t> r;
+  host::FileResult<std::uint32_t> r;
   if (f != nullptr && !f->short_count) {
     r.error = f->error;
   } else {
     std::span<std::uint8_t> part = buffer;
     if (f != nullptr) part = buffer.first(std::min<std::size_t>(buffer.size(), *f->short_count));
-    r = base_.read(file, offset, part);
+    r = ForwardingFiles::read(file, offset, part);
   }
   FileCall& c = record(FileOp::kRead, name, f, r.error);
   c.file = file;
@@ -115,18 +116,18 @@ FileResult<std::uint32_t> FaultyFiles::read(FileId file, std::uint64_t offset,
   return r;
 }
 
-FileResult<std::uint32_t> FaultyFiles::write(FileId file, std::uint64_t offset,
-                                             std::span<const std::uint8_t> data) {
+host::FileResult<std::uint32_t> FaultyFiles::write(host::FileId file, std::uint64_t offset,
+                                                   std::span<const std::uint8_t> data) {
   const std::string name = name_of(file);
   const FileFault* f = hit(FileOp::kWrite, name);
-  FileResult<std::uint32_t> r;
+  host::FileResult<std::uint32_t> r;
   std::span<const std::uint8_t> part = data;
   if (f != nullptr && !f->short_count) {
     r.error = f->error;
     part = {};
   } else {
     if (f != nullptr) part = data.first(std::min<std::size_t>(data.size(), *f->short_count));
-    if (!part.empty()) r = base_.write(file, offset, part);
+    if (!part.empty()) r = ForwardingFiles::write(file, offset, part);
   }
   FileCall& c = record(FileOp::kWrite, name, f, r.error);
   c.file = file;
@@ -137,45 +138,46 @@ FileResult<std::uint32_t> FaultyFiles::write(FileId file, std::uint64_t offset,
   return r;
 }
 
-std::uint16_t FaultyFiles::truncate(FileId file, std::uint64_t size) {
-  FileCall& c = plain(FileOp::kTruncate, name_of(file), [&] { return base_.truncate(file, size); });
+std::uint16_t FaultyFiles::truncate(host::FileId file, std::uint64_t size) {
+  FileCall& c = plain(FileOp::kTruncate, name_of(file),
+                      [&] { return ForwardingFiles::truncate(file, size); });
   c.file = file;
   c.offset = size;
   return c.error;
 }
 
-FileResult<std::uint64_t> FaultyFiles::size(FileId file) {
-  FileResult<std::uint64_t> r =
-      answer<std::uint64_t>(FileOp::kSize, name_of(file), [&] { return base_.size(file); });
+host::FileResult<std::uint64_t> FaultyFiles::size(host::FileId file) {
+  host::FileResult<std::uint64_t> r = answer<std::uint64_t>(
+      FileOp::kSize, name_of(file), [&] { return ForwardingFiles::size(file); });
   FileCall& c = calls_.back();  // the call just recorded
   c.file = file;
   c.offset = r.value;
   return r;
 }
 
-std::uint16_t FaultyFiles::close(FileId file) {
+std::uint16_t FaultyFiles::close(host::FileId file) {
   const std::string name = name_of(file);
   const FileFault* f = hit(FileOp::kClose, name);
   // A failed close still closes: the handle is gone either way.
-  std::uint16_t e = base_.close(file);
+  std::uint16_t e = ForwardingFiles::close(file);
   if (f != nullptr) e = f->error;
   names_.erase(file);
   record(FileOp::kClose, name, f, e).file = file;
   return e;
 }
 
-std::uint16_t FaultyFiles::lock(FileId file, std::uint64_t offset, std::uint64_t length) {
-  FileCall& c =
-      plain(FileOp::kLock, name_of(file), [&] { return base_.lock(file, offset, length); });
+std::uint16_t FaultyFiles::lock(host::FileId file, std::uint64_t offset, std::uint64_t length) {
+  FileCall& c = plain(FileOp::kLock, name_of(file),
+                      [&] { return ForwardingFiles::lock(file, offset, length); });
   c.file = file;
   c.offset = offset;
   c.count = length;
   return c.error;
 }
 
-std::uint16_t FaultyFiles::unlock(FileId file, std::uint64_t offset, std::uint64_t length) {
-  FileCall& c =
-      plain(FileOp::kUnlock, name_of(file), [&] { return base_.unlock(file, offset, length); });
+std::uint16_t FaultyFiles::unlock(host::FileId file, std::uint64_t offset, std::uint64_t length) {
+  FileCall& c = plain(FileOp::kUnlock, name_of(file),
+                      [&] { return ForwardingFiles::unlock(file, offset, length); });
   c.file = file;
   c.offset = offset;
   c.count = length;
@@ -183,34 +185,39 @@ std::uint16_t FaultyFiles::unlock(FileId file, std::uint64_t offset, std::uint64
 }
 
 std::uint16_t FaultyFiles::remove(std::string_view path) {
-  return plain(FileOp::kRemove, path, [&] { return base_.remove(path); }).error;
+  return plain(FileOp::kRemove, path, [&] { return ForwardingFiles::remove(path); }).error;
 }
 
 std::uint16_t FaultyFiles::rename(std::string_view from, std::string_view to) {
-  FileCall& c = plain(FileOp::kRename, from, [&] { return base_.rename(from, to); });
+  FileCall& c = plain(FileOp::kRename, from, [&] { return ForwardingFiles::rename(from, to); });
   c.target = to;
   return c.error;
 }
 
 std::uint16_t FaultyFiles::make_directory(std::string_view path) {
-  return plain(FileOp::kMakeDirectory, path, [&] { return base_.make_directory(path); }).error;
+  return plain(FileOp::kMakeDirectory, path, [&] { return ForwardingFiles::make_directory(path); })
+      .error;
 }
 
 std::uint16_t FaultyFiles::remove_directory(std::string_view path) {
-  return plain(FileOp::kRemoveDirectory, path, [&] { return base_.remove_directory(path); }).error;
+  return plain(FileOp::kRemoveDirectory, path,
+               [&] { return ForwardingFiles::remove_directory(path); })
+      .error;
 }
 
-FileResult<FileInfo> FaultyFiles::stat(std::string_view path) {
-  return answer<FileInfo>(FileOp::kStat, path, [&] { return base_.stat(path); });
+host::FileResult<host::FileInfo> FaultyFiles::stat(std::string_view path) {
+  return answer<host::FileInfo>(FileOp::kStat, path, [&] { return ForwardingFiles::stat(path); });
 }
 
-FileResult<std::vector<FileInfo>> FaultyFiles::list(std::string_view directory) {
-  return answer<std::vector<FileInfo>>(FileOp::kList, directory,
-                                       [&] { return base_.list(directory); });
+host::FileResult<std::vector<host::FileInfo>> FaultyFiles::list(std::string_view directory) {
+  return answer<std::vector<host::FileInfo>>(FileOp::kList, directory,
+                                             [&] { return ForwardingFiles::list(directory); });
 }
 
 std::uint16_t FaultyFiles::change_directory(std::string_view path) {
-  return plain(FileOp::kChangeDirectory, path, [&] { return base_.change_directory(path); }).error;
+  return plain(FileOp::kChangeDirectory, path,
+               [&] { return ForwardingFiles::change_directory(path); })
+      .error;
 }
 
-}  // namespace host
+}  // namespace rig
