@@ -7,6 +7,7 @@
 
 #include "fuzz/fuzz_rig.h"
 #include "session/pcboard_sys.h"
+#include "session/state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Rig t;
@@ -21,13 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (t->sys.record_count > session::PcboardSys::kRecordSize) std::abort();
   if (t->sys.record_count + t->sys.tail.size() != size) std::abort();
-  if (t->state.connect_speed_text.size() > 5 || t->state.first_name.size() > 15) std::abort();
+  if (t->state.connect_speed_text.size() > session::kSysConnectSpeed.width ||
+      t->state.first_name.size() > session::kSysFirstName.width) {
+    std::abort();
+  }
   t->user.set_last_conference(data[0]);
   if (t.ends([&] { session::write_pcboard_sys(*t); })) std::abort();
   std::string back = t.host.read_file("PCB/PCBOARD.SYS");
-  // The exit conference (offsets 142 and 143) goes back as far as the file reached.
-  if (size > 142) bytes[142] = static_cast<char>(data[0]);
-  if (size > 143) bytes[143] = 0;
+  // The exit conference goes back as far as the file reached.
+  const std::size_t exit_conference = session::kSysExitConference.offset;
+  if (size > exit_conference) bytes[exit_conference] = static_cast<char>(data[0]);
+  if (size > exit_conference + 1) bytes[exit_conference + 1] = 0;
   if (back != bytes) std::abort();
   return 0;
 }

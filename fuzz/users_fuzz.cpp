@@ -9,7 +9,11 @@
 #include "door/screens.h"
 #include "fuzz/fuzz_rig.h"
 #include "session/bbs_config.h"
+#include "session/state.h"
 #include "session/user_record.h"
+
+// Where caller 2's record ends.
+constexpr std::size_t kRecordEnd = 2 * session::UserRecord::kSize;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Rig t;
@@ -27,11 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             session::read_user_record(*t);
           },
           &code)) {
-    if (code != 99 || size >= 800) std::abort();
+    if (code != 99 || size >= kRecordEnd) std::abort();
     return 0;
   }
-  if (size < 800) std::abort();
-  if (std::string(t->user.bytes.begin(), t->user.bytes.end()) != bytes.substr(400, 400)) {
+  if (size < kRecordEnd) std::abort();
+  if (std::string(t->user.bytes.begin(), t->user.bytes.end()) !=
+      bytes.substr(kRecordEnd - session::UserRecord::kSize, session::UserRecord::kSize)) {
     std::abort();
   }
   (void)session::kbytes_left(*t);

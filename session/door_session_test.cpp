@@ -22,6 +22,11 @@ Allowed range(std::size_t from, std::size_t to_inclusive) {
   return a;
 }
 
+// The bytes of a field of a record that starts at byte base.
+Allowed field(RecordField f, std::size_t base = 0) {
+  return range(base + f.offset, base + f.end() - 1);
+}
+
 Allowed operator+(Allowed a, const Allowed& b) {
   a.insert(b.begin(), b.end());
   return a;
@@ -69,26 +74,34 @@ Outcome run_session(BoardSession& t, const std::vector<std::string>& args, bool 
   return run;
 }
 
-constexpr std::size_t kCaller2 = 400;  // the sample caller's record starts here
+constexpr std::size_t kCaller2 = UserRecord::kSize;  // the sample caller's record starts here
 
 TEST(WholeSession, RemoteNormalEnd) {
   BoardSession t;
   Outcome r = run_session(t, {"C:\\PCB\\TALLY.CNF", "C:\\PCB"}, false);
   EXPECT_EQ(r.exit_code, 0);
   expect_same_except(r.users_before, r.users_after, {}, "USERS");
-  expect_same_except(r.sys_before, r.sys_after, range(109, 110) + range(142, 143), "PCBOARD.SYS");
+  expect_same_except(r.sys_before, r.sys_after, field(kSysMinutesLeft) + field(kSysExitConference),
+                     "PCBOARD.SYS");
 }
 
 TEST(WholeSession, RemoteCarrierLost) {
   BoardSession t;
   Outcome r = run_session(t, {"C:\\PCB\\TALLY.CNF", "C:\\PCB"}, true);
   EXPECT_EQ(r.exit_code, 0);
-  Allowed user = range(kCaller2 + 87, kCaller2 + 97) + range(kCaller2 + 183, kCaller2 + 184);
+  Allowed user = field(kUserLastDateOn, kCaller2) + field(kUserLastTimeOn, kCaller2) +
+                 field(kUserMinutesToday, kCaller2);
   expect_same_except(r.users_before, r.users_after, user, "USERS");
-  expect_same_except(r.sys_before, r.sys_after, range(9, 127) + range(142, 143), "PCBOARD.SYS");
-  EXPECT_EQ(r.sys_after.substr(9, 119), std::string(119, ' '));
-  EXPECT_EQ(r.users_after.substr(kCaller2 + 87, 11), "94031511:55");
-  EXPECT_EQ(static_cast<unsigned char>(r.users_after[kCaller2 + 183]), 26);  // 12:20 - 11:55 + 1
+  expect_same_except(r.sys_before, r.sys_after,
+                     field(kSysBlankedWhenLost) + field(kSysExitConference), "PCBOARD.SYS");
+  EXPECT_EQ(r.sys_after.substr(kSysBlankedWhenLost.offset, kSysBlankedWhenLost.width),
+            std::string(kSysBlankedWhenLost.width, ' '));
+  EXPECT_EQ(r.users_after.substr(kCaller2 + kUserLastDateOn.offset, kUserLastDateOn.width),
+            "940315");
+  EXPECT_EQ(r.users_after.substr(kCaller2 + kUserLastTimeOn.offset, kUserLastTimeOn.width),
+            "11:55");
+  // 12:20 - 11:55 + 1.
+  EXPECT_EQ(static_cast<unsigned char>(r.users_after[kCaller2 + kUserMinutesToday.offset]), 26);
 }
 
 TEST(WholeSession, LocalSession) {
@@ -111,7 +124,8 @@ TEST(WholeSession, LocalConnectSpeedUsesNoPort) {
   EXPECT_FALSE(t->state.local_login);
   EXPECT_FALSE(t->state.graphics_mode);
   EXPECT_EQ(t.line.sent(), "");
-  expect_same_except(r.sys_before, r.sys_after, range(109, 110) + range(142, 143), "PCBOARD.SYS");
+  expect_same_except(r.sys_before, r.sys_after, field(kSysMinutesLeft) + field(kSysExitConference),
+                     "PCBOARD.SYS");
 }
 
 }  // namespace

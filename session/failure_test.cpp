@@ -118,7 +118,7 @@ TEST(PrinterEcho, APrinterThatTimesOutIsSwitchedOffForTheSession) {
   t->config.printer_port = 1;  // LPT1 is wired to nothing in the fake host
   log_line(*t, "times out");
   EXPECT_FALSE(t->sys.printer_on());
-  EXPECT_EQ(t->sys.text(2, 2), " 0");
+  EXPECT_EQ(t->sys.text(kSysPrinterOn), " 0");
   EXPECT_FALSE(t->console.printer_echo);
   EXPECT_EQ(t.lines("CALLER").size(), 2u);  // logging goes on
 }

@@ -120,8 +120,12 @@ TEST(DamagedHostFiles, ClearErrorsAndNoWrongWriteBack) {
     EXPECT_EQ(end.exit_code, 0);
     std::string users_after = t.file("PCB/USERS");
     ASSERT_EQ(users_after.size(), users_before.size());
+    constexpr std::size_t kCaller = UserRecord::kSize;  // the caller's record, the second
     for (std::size_t i = 0; i < users_after.size(); ++i) {
-      bool logoff_field = (i >= 400 + 87 && i < 400 + 98) || (i >= 400 + 183 && i < 400 + 185);
+      const auto in = [i](RecordField f) {
+        return i >= kCaller + f.offset && i < kCaller + f.end();
+      };
+      bool logoff_field = in(kUserLastDateOn) || in(kUserLastTimeOn) || in(kUserMinutesToday);
       if (!(logoff && logoff_field)) {
         EXPECT_EQ(users_after[i], users_before[i]) << "byte " << i;
       }

@@ -50,7 +50,7 @@ void set_pcboard_sys_start_values(PcboardSys& sys) {
   sys.record.fill(' ');
   sys.tail.clear();
   sys.record_count = 0;
-  sys.put_text(PcboardSys::kDisplayOn, 2, "-1");
+  sys.set_display_on(true);
   sys.set_port_speed("19200");
   sys.set_connect_speed("Local");
 }
@@ -63,8 +63,8 @@ void load_pcboard_sys(PcboardSys& sys, std::span<const std::uint8_t> bytes) {
 }
 
 bool caller_logged_in(const PcboardSys& sys) {
-  if (sys.record[PcboardSys::kFullName] <= 32) return false;
-  std::string_view number = sys.text(PcboardSys::kUserNumber, 2);
+  if (sys.record[kSysFullName.offset] <= 32) return false;
+  std::string_view number = sys.text(kSysUserNumber);
   return number != "  " && number != "-1";
 }
 
@@ -155,7 +155,7 @@ void write_pcboard_sys(Session& s) {
 }
 
 void write_pcboard_sys_blanked(Session& s) {
-  std::fill(s.sys.record.begin() + 9, s.sys.record.begin() + 128, ' ');
+  s.sys.put_text(kSysBlankedWhenLost, "");
   write_pcboard_sys(s);
 }
 

@@ -39,8 +39,7 @@ Read read_sys(BoardSession& t, std::string_view bytes, std::string mode = "") {
 TEST(PcboardSysRead, DerivesTheCallersFields) {
   BoardSession t;
   std::string sys = sample_sys();
-  sys[80] = 'F';  // language ".FR" style extension
-  sys[81] = 'R';
+  sys.replace(kSysLanguage.offset, 2, "FR");  // language ".FR" style extension
   Read r = read_sys(t, sys);
   ASSERT_FALSE(r.end.ended) << r.shown;
   EXPECT_FALSE(t->state.local_mode);
@@ -48,7 +47,7 @@ TEST(PcboardSysRead, DerivesTheCallersFields) {
   EXPECT_TRUE(t->state.graphics_mode);
   EXPECT_EQ(t->state.first_name, "JOHN");
   EXPECT_EQ(t->state.language_ext, "FR");
-  EXPECT_EQ(t->sys.record_count, 144u);
+  EXPECT_EQ(t->sys.record_count, PcboardSys::kRecordSize);
   EXPECT_TRUE(t->sys.tail.empty());
   EXPECT_EQ(t->sys.user_number(), 2);
   EXPECT_EQ(t->sys.login_minute(), testing::kLoginMinute);
@@ -56,7 +55,7 @@ TEST(PcboardSysRead, DerivesTheCallersFields) {
 
 TEST(PcboardSysRead, LenientFieldsAsOtherHostsWriteThem) {
   struct Case {
-    std::string connect;  // five bytes at offset 18
+    std::string connect;  // the connect speed field
     char graphics;
     bool local;
     const char* speed_text;
@@ -72,8 +71,8 @@ TEST(PcboardSysRead, LenientFieldsAsOtherHostsWriteThem) {
   for (const Case& c : cases) {
     BoardSession t;
     std::string sys = sample_sys();
-    sys.replace(18, 5, c.connect);
-    sys[11] = c.graphics;
+    sys.replace(kSysConnectSpeed.offset, kSysConnectSpeed.width, c.connect);
+    sys[kSysGraphics.offset] = c.graphics;
     Read r = read_sys(t, sys);
     ASSERT_FALSE(r.end.ended) << r.shown;
     EXPECT_EQ(t->state.local_mode, c.local) << c.speed_text;
@@ -84,7 +83,7 @@ TEST(PcboardSysRead, LenientFieldsAsOtherHostsWriteThem) {
 
 TEST(PcboardSysRead, NobodyLoggedInEndsWithTheUserNumberAndRemovesDoorBat) {
   struct Case {
-    std::string number;  // the two bytes at offset 23
+    std::string number;  // the user number field
     char name_start;     // the first byte of the full name
     std::string mode;
     std::uint16_t u;
@@ -103,8 +102,8 @@ TEST(PcboardSysRead, NobodyLoggedInEndsWithTheUserNumberAndRemovesDoorBat) {
     BoardSession t;
     t.host.write_file("PCB/$DOOR.BAT", "tallyscope\r\n");
     std::string sys = sample_sys();
-    sys.replace(23, 2, c.number);
-    sys[84] = c.name_start;
+    sys.replace(kSysUserNumber.offset, kSysUserNumber.width, c.number);
+    sys[kSysFullName.offset] = c.name_start;
     Read r = read_sys(t, sys, c.mode);
     EXPECT_EQ(r.end.exit_code, 99) << c.u;
     EXPECT_EQ(t->console.macro_params.macro_word6, c.u);
@@ -131,14 +130,16 @@ TEST(PcboardSysRead, ShortFilesKeepZerosAndOnlyTheirBytesCount) {
   for (std::size_t size : {0u, 1u, 24u, 110u, 128u, 143u}) {
     BoardSession t;
     Read r = read_sys(t, sample_sys().substr(0, size));
-    if (size < 85) {
+    if (size <= kSysFullName.offset) {
       // The name never arrived: nobody is logged in.
       EXPECT_EQ(r.end.exit_code, 99) << size;
       continue;
     }
     ASSERT_FALSE(r.end.ended) << size;
     EXPECT_EQ(t->sys.record_count, size);
-    for (std::size_t i = size; i < 144; ++i) EXPECT_EQ(t->sys.record[i], 0) << i;
+    for (std::size_t i = size; i < PcboardSys::kRecordSize; ++i) {
+      EXPECT_EQ(t->sys.record[i], 0) << i;
+    }
   }
 }
 
@@ -164,8 +165,8 @@ TEST(PcboardSysWrite, EveryByteAfterTheRecordComesBackHoweverMany) {
     std::string back = t.file("PCB/PCBOARD.SYS");
     ASSERT_EQ(back.size(), sys.size());
     std::string expected = sys;
-    expected[142] = 7;  // exit_conference: the USERS record's last conference
-    expected[143] = 0;
+    expected[kSysExitConference.offset] = 7;  // the USERS record's last conference
+    expected[kSysExitConference.offset + 1] = 0;
     EXPECT_EQ(back, expected);
   }
 }
@@ -173,15 +174,18 @@ TEST(PcboardSysWrite, EveryByteAfterTheRecordComesBackHoweverMany) {
 TEST(PcboardSysWrite, BlankedAfterACarrierLossKeepsTheFlagsBeforeOffset9) {
   BoardSession t;
   std::string sys = sample_sys(2, 20);
-  sys[8] = 'X';
+  sys[kSysSysopNext.offset] = 'X';
   ASSERT_FALSE(read_sys(t, sys).end.ended);
   ASSERT_FALSE(t.run([&] { write_pcboard_sys_blanked(*t); }).ended);
   std::string back = t.file("PCB/PCBOARD.SYS");
   ASSERT_EQ(back.size(), sys.size());
-  EXPECT_EQ(back.substr(0, 9), sys.substr(0, 9));  // display, printer, page bell, alarm, next
-  EXPECT_EQ(back.substr(9, 119), std::string(119, ' '));
-  EXPECT_EQ(back.substr(128, 14), sys.substr(128, 14));
-  EXPECT_EQ(back.substr(144), sys.substr(144));
+  const RecordField blanked = kSysBlankedWhenLost;
+  // Display, printer, page bell, alarm and sysop next come before the blanked bytes.
+  EXPECT_EQ(back.substr(0, blanked.offset), sys.substr(0, blanked.offset));
+  EXPECT_EQ(back.substr(blanked.offset, blanked.width), std::string(blanked.width, ' '));
+  const std::size_t kept = kSysExitConference.offset - blanked.end();
+  EXPECT_EQ(back.substr(blanked.end(), kept), sys.substr(blanked.end(), kept));
+  EXPECT_EQ(back.substr(PcboardSys::kRecordSize), sys.substr(PcboardSys::kRecordSize));
 }
 
 TEST(PcboardSysWrite, AFailedWriteLeavesTheFilePcboardWrote) {
@@ -229,7 +233,7 @@ TEST(PcboardSysWrite, TheFileKeepsTheNameTheHostGaveIt) {
     EXPECT_EQ(in_pcb, std::vector<std::string>{name});
     std::string back = t.file(std::string("PCB/") + name);
     ASSERT_EQ(back.size(), sys.size()) << name;
-    EXPECT_EQ(back[109], 33) << name;
+    EXPECT_EQ(back[kSysMinutesLeft.offset], 33) << name;
   }
 }
 
@@ -247,8 +251,8 @@ TEST(PcboardSysWrite, WhenPcboardSysItselfCannotBeWrittenTheCompleteCopyTakesIts
     ASSERT_FALSE(t.run([&] { write_pcboard_sys(*t); }).ended);
     std::string back = t.file("PCB/PCBOARD.SYS");
     ASSERT_EQ(back.size(), sys.size());
-    EXPECT_EQ(back[109], 33);
-    EXPECT_EQ(back.substr(144), sys.substr(144));
+    EXPECT_EQ(back[kSysMinutesLeft.offset], 33);
+    EXPECT_EQ(back.substr(PcboardSys::kRecordSize), sys.substr(PcboardSys::kRecordSize));
     EXPECT_FALSE(t.host.exists("PCB/PCBOARD.$$$"));
   }
 }
@@ -259,7 +263,8 @@ TEST(PcboardSysRead, RandomBytesNeverCrash) {
     std::size_t size = rng() % 400;
     std::string bytes(size, '\0');
     for (char& b : bytes) b = static_cast<char>(rng() & 0xFF);
-    if (round % 2 == 0 && size > 90) bytes[84] = 'A';  // half of them pass the name test
+    // Half of them pass the name test.
+    if (round % 2 == 0 && size > 90) bytes[kSysFullName.offset] = 'A';
     BoardSession t;
     Read r = read_sys(t, bytes);
     if (r.end.ended) {

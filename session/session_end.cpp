@@ -2,8 +2,6 @@
 
 #include "session/session_end.h"
 
-#include <algorithm>
-
 #include "comm/carrier.h"
 #include "comm/local_console.h"
 #include "comm/serial.h"
@@ -65,7 +63,7 @@ void run_step(Session& s, int step) {
         // caller's two speed texts in the image.
         const auto kept = s.sys.record;
         write_pcboard_sys_blanked(s);
-        std::copy(kept.begin() + 9, kept.begin() + 128, s.sys.record.begin() + 9);
+        s.sys.put_text(kSysBlankedWhenLost, record_bytes::text(kept, kSysBlankedWhenLost));
       } else {
         write_pcboard_sys(s);
       }

@@ -25,7 +25,21 @@ void online(BoardSession& t, SampleBoardOptions o = BoardSession::options(),
 }
 
 std::string user_record(BoardSession& t, int n) {
-  return t.file("PCB/USERS").substr(static_cast<std::size_t>(n - 1) * 400, 400);
+  return t.file("PCB/USERS")
+      .substr(static_cast<std::size_t>(n - 1) * UserRecord::kSize, UserRecord::kSize);
+}
+
+// The bytes of a field in a record image read from a file.
+std::string field(const std::string& image, RecordField f) {
+  return image.substr(f.offset, f.width);
+}
+
+// The part of PCBOARD.SYS that is blank once the caller is gone.
+std::string blanked_part(const std::string& sys) {
+  return field(sys, kSysBlankedWhenLost);
+}
+std::string blanks() {
+  return std::string(kSysBlankedWhenLost.width, ' ');
 }
 
 std::string stars() {
@@ -62,11 +76,11 @@ TEST(DoorExit, CarrierLostDoesTheLogoffWork) {
   EXPECT_EQ(r.exit_code, 0);
 
   std::string user = user_record(t, 2);
-  EXPECT_EQ(user.substr(87, 6), testing::kToday);
-  EXPECT_EQ(user.substr(93, 5), "11:55");
+  EXPECT_EQ(field(user, kUserLastDateOn), testing::kToday);
+  EXPECT_EQ(field(user, kUserLastTimeOn), "11:55");
   // The sample record was last on in 1992, so today's minutes start from 0: 12:10 - 11:55 + 1.
-  EXPECT_EQ(static_cast<unsigned char>(user[183]), 16);
-  EXPECT_EQ(user[184], 0);
+  EXPECT_EQ(static_cast<unsigned char>(user[kUserMinutesToday.offset]), 16);
+  EXPECT_EQ(user[kUserMinutesToday.offset + 1], 0);
 
   auto log = t.lines("PCB/CALLER");
   ASSERT_EQ(log.size(), 3u);
@@ -76,8 +90,8 @@ TEST(DoorExit, CarrierLostDoesTheLogoffWork) {
   EXPECT_EQ(log[2], stars());
 
   std::string sys = t.file("PCB/PCBOARD.SYS");
-  EXPECT_EQ(sys.substr(9, 119), std::string(119, ' '));
-  EXPECT_EQ(sys.substr(0, 9), "-1 0 0-1 ");
+  EXPECT_EQ(blanked_part(sys), blanks());
+  EXPECT_EQ(sys.substr(0, kSysBlankedWhenLost.offset), "-1 0 0-1 ");
   EXPECT_GE(t.line.dtr_drops, 1);
   EXPECT_TRUE(t->state.logoff_processed);
 }
@@ -98,8 +112,9 @@ TEST(DoorExit, TheRecordsAreBackBeforeTheLineIsHungUp) {
   EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
   t.host.clock.on_idle = nullptr;
   ASSERT_FALSE(users_while_hanging_up.empty());
-  EXPECT_EQ(users_while_hanging_up.substr(400 + 87, 6), testing::kToday);
-  EXPECT_EQ(sys_while_hanging_up.substr(9, 119), std::string(119, ' '));
+  EXPECT_EQ(field(users_while_hanging_up.substr(UserRecord::kSize), kUserLastDateOn),
+            testing::kToday);
+  EXPECT_EQ(blanked_part(sys_while_hanging_up), blanks());
 }
 
 TEST(DoorExit, CallerStillOnAtAnotherSpeedIsHeldFiveSecondsBeforeTheHangUp) {
@@ -115,7 +130,7 @@ TEST(DoorExit, CallerStillOnAtAnotherSpeedIsHeldFiveSecondsBeforeTheHangUp) {
   t.host.clock.on_idle = nullptr;
   ASSERT_GE(dropped_at, 0);
   EXPECT_GE(dropped_at - start, 5000);
-  EXPECT_EQ(t.file("PCB/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
+  EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
 }
 
 TEST(DoorExit, TimeLimitEndShowsTheLogoffFileToTheCaller) {
@@ -165,8 +180,9 @@ TEST(DoorExit, ACallFromBeforeMidnightCountsTodaysPartOnly) {
   t->state.session_over = true;
   t.run([&] { door_exit(*t); });
   std::string user = user_record(t, 2);
-  EXPECT_EQ(user.substr(87, 6), "940316");
-  EXPECT_EQ(static_cast<unsigned char>(user[183]), 4);  // 00:03 + 1 of the new day
+  EXPECT_EQ(field(user, kUserLastDateOn), "940316");
+  // 00:03 + 1 of the new day.
+  EXPECT_EQ(static_cast<unsigned char>(user[kUserMinutesToday.offset]), 4);
   EXPECT_EQ(t.lines("PCB/CALLER")[0].substr(0, 21), "      Minutes Used: 6");
 }
 
@@ -179,7 +195,7 @@ TEST(DoorExit, TheSameDayAddsToTodaysMinutesLessTheCredit) {
   set_clock(t, 12 * 60 + 10);
   t->state.session_over = true;
   t.run([&] { door_exit(*t); });
-  EXPECT_EQ(static_cast<unsigned char>(user_record(t, 2)[183]), 30 + 16 - 4);
+  EXPECT_EQ(static_cast<unsigned char>(user_record(t, 2)[kUserMinutesToday.offset]), 30 + 16 - 4);
 }
 
 TEST(DoorExit, ADueEventMovesEventSysOverAnExistingEventBat) {
@@ -222,7 +238,7 @@ TEST(DoorExit, EventSysStaysWhenEventBatCannotBeCompleted) {
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(t.file("PCB/EVENT.SYS"), std::string(5000, 'e'));
-  EXPECT_EQ(t.file("PCB/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
+  EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
 }
 
 TEST(DoorExit, EndAfterThisCaller) {
@@ -257,9 +273,9 @@ TEST(DoorExit, LocalLoginWritesUserOneAndNeverPcboardSys) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(t.file("PCB/PCBOARD.SYS"), "left alone");
   std::string user = user_record(t, 1);
-  EXPECT_EQ(static_cast<unsigned char>(user[108]), 1000 & 0xFF);
-  EXPECT_EQ(user.substr(87, 6), "920314");      // the logoff work did not run
-  EXPECT_EQ(t.file("PCB/CALLER").size(), 64u);  // only the local login's line
+  EXPECT_EQ(static_cast<unsigned char>(user[kUserTimesOn.offset]), 1000 & 0xFF);
+  EXPECT_EQ(field(user, kUserLastDateOn), "920314");  // the logoff work did not run
+  EXPECT_EQ(t.file("PCB/CALLER").size(), 64u);        // only the local login's line
 }
 
 TEST(DoorExit, RunsOnceEvenWhenCalledAgain) {
@@ -271,7 +287,7 @@ TEST(DoorExit, RunsOnceEvenWhenCalledAgain) {
   t->user.set_times_on(4242);
   EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
   EXPECT_EQ(t.file("PCB/CALLER"), log);
-  EXPECT_NE(static_cast<unsigned char>(user_record(t, 2)[108]), 4242 & 0xFF);
+  EXPECT_NE(static_cast<unsigned char>(user_record(t, 2)[kUserTimesOn.offset]), 4242 & 0xFF);
 }
 
 TEST(DoorExit, CarrierDroppingDuringTheLogoffTextsKeepsTheWriteBacks) {
@@ -285,8 +301,8 @@ TEST(DoorExit, CarrierDroppingDuringTheLogoffTextsKeepsTheWriteBacks) {
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(t.lines("PCB/CALLER").size(), 3u);  // no second "Carrier Lost" notice
-  EXPECT_EQ(user_record(t, 2).substr(87, 6), testing::kToday);
-  EXPECT_EQ(t.file("PCB/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
+  EXPECT_EQ(field(user_record(t, 2), kUserLastDateOn), testing::kToday);
+  EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
 }
 
 TEST(DoorExit, AnUnwritableCallerLogOrCaptureDoesNotStopTheEnd) {
@@ -302,8 +318,8 @@ TEST(DoorExit, AnUnwritableCallerLogOrCaptureDoesNotStopTheEnd) {
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_FALSE(t->state.capture_active);
-  EXPECT_EQ(user_record(t, 2).substr(87, 6), testing::kToday);
-  EXPECT_EQ(t.file("PCB/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
+  EXPECT_EQ(field(user_record(t, 2), kUserLastDateOn), testing::kToday);
+  EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
 }
 
 TEST(DoorExit, AFatalUsersWriteStillGivesPcboardItsRecord) {
@@ -315,7 +331,7 @@ TEST(DoorExit, AFatalUsersWriteStillGivesPcboardItsRecord) {
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 99);
   EXPECT_NE(t.take_local().find("WRITE FAILURE, FN=C:\\PCB\\USERS"), std::string::npos);
-  EXPECT_EQ(t.file("PCB/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
+  EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
   EXPECT_NE(t.file("$door.err").find("WRITE FAILURE"), std::string::npos);
 }
 

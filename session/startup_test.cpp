@@ -46,10 +46,13 @@ TEST(Arguments, TakeModeDirectoryAndLocalLogin) {
 TEST(Arguments, StartValuesBeforeAnyFileIsRead) {
   BoardSession t;
   t.start({"A.CNF", "C:\\PCB"});
-  EXPECT_EQ(t->sys.text(0, 2), "-1");
+  EXPECT_EQ(t->sys.text(kSysDisplayOn), "-1");
   EXPECT_EQ(t->sys.port_speed(), "19200");
   EXPECT_EQ(t->sys.connect_speed(), "Local");
-  EXPECT_EQ(t->sys.text(2, 11), std::string(11, ' '));
+  for (RecordField f : {kSysPrinterOn, kSysPageBell, kSysCallerAlarm, kSysSysopNext,
+                        kSysErrorCorrected, kSysGraphics, kSysUnused12}) {
+    EXPECT_EQ(t->sys.text(f), std::string(f.width, ' ')) << f.offset;
+  }
   EXPECT_TRUE(t->state.local_mode);
   EXPECT_TRUE(t->state.use_bios_serial);
   EXPECT_EQ(t->config.archive_ext, ".ZIP");

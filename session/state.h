@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,21 +21,6 @@
 #include "support/pstr.h"
 
 namespace session {
-
-// Text field access inside a record image.
-namespace record_bytes {
-
-inline std::string_view text(const std::uint8_t* p, std::size_t width) {
-  return {reinterpret_cast<const char*>(p), width};
-}
-// Writes value into a fixed-width text field, padded with spaces, cut to the width.
-inline void put_text(std::uint8_t* p, std::size_t width, std::string_view value) {
-  for (std::size_t i = 0; i < width; ++i) {
-    p[i] = static_cast<std::uint8_t>(i < value.size() ? value[i] : ' ');
-  }
-}
-
-}  // namespace record_bytes
 
 // Where the DOS-error lines of the file access layer and the heap message go.
 enum class DiagnosticSink { local_screen, capture_file };
@@ -104,209 +90,307 @@ struct SessionState {
   DatFileState dat;
 };
 
-// The PCBOARD.SYS image: the 144-byte record, then every byte PCBoard wrote after it.
-struct PcboardSys {
-  static constexpr std::size_t kRecordSize = 144;
+// One field of a record image: width bytes from offset. Numbers are little-endian (16 bits unless
+// the field says otherwise), texts are padded with spaces, flags are "-1" on and " 0" off.
+struct RecordField {
+  std::size_t offset;
+  std::size_t width;
+  [[nodiscard]] constexpr std::size_t end() const { return offset + width; }
+};
 
-  enum Offset : std::size_t {
-    kDisplayOn = 0,
-    kPrinterOn = 2,
-    kPageBell = 4,
-    kCallerAlarm = 6,
-    kSysopNext = 8,
-    kErrorCorrected = 9,
-    kGraphics = 11,
-    kPortSpeed = 13,
-    kConnectSpeed = 18,
-    kUserNumber = 23,
-    kFirstName = 25,
-    kLoginMinute = 52,
-    kMinutesAdjust = 54,
-    kLoginTime = 56,
-    kTimeAllowed = 61,
-    kKbytesAllowed = 63,
-    kConference = 65,
-    kAddedMinutes = 76,
-    kCreditMinutes = 78,
-    kLanguage = 80,
-    kFullName = 84,
-    kMinutesLeft = 109,
-    kExitConference = 142,
-  };
+// True when the fields, in order, follow each other from byte 0 to byte size with no gap and no
+// overlap: the layout accounts for every byte of the record.
+template <std::size_t N>
+constexpr bool fields_fill(const std::array<RecordField, N>& fields, std::size_t size) {
+  std::size_t at = 0;
+  for (const RecordField& f : fields) {
+    if (f.offset != at || f.width == 0) return false;
+    at = f.end();
+  }
+  return at == size;
+}
+
+// Field access inside a record image.
+namespace record_bytes {
+
+inline std::string_view text(std::span<const std::uint8_t> image, RecordField f) {
+  return {reinterpret_cast<const char*>(image.data() + f.offset), f.width};
+}
+// Writes value into a fixed-width text field, padded with spaces, cut to the width.
+inline void put_text(std::span<std::uint8_t> image, RecordField f, std::string_view value) {
+  for (std::size_t i = 0; i < f.width; ++i) {
+    image[f.offset + i] = static_cast<std::uint8_t>(i < value.size() ? value[i] : ' ');
+  }
+}
+
+}  // namespace record_bytes
+
+// The raw field access of a record image type; Record keeps the bytes and gives them as image().
+template <class Record>
+class RecordFields {
+ public:
+  std::uint16_t get_u16(RecordField f) const { return support::get_u16(bytes_of(), f.offset); }
+  void put_u16(RecordField f, std::uint16_t v) { support::put_u16(bytes_of(), f.offset, v); }
+  std::int16_t get_i16(RecordField f) const { return support::get_i16(bytes_of(), f.offset); }
+  void put_i16(RecordField f, std::int16_t v) { support::put_i16(bytes_of(), f.offset, v); }
+  std::uint8_t byte(RecordField f) const { return bytes_of()[f.offset]; }
+  void put_byte(RecordField f, std::uint8_t v) { bytes_of()[f.offset] = v; }
+  std::string_view text(RecordField f) const { return record_bytes::text(bytes_of(), f); }
+  void put_text(RecordField f, std::string_view v) { record_bytes::put_text(bytes_of(), f, v); }
+
+ private:
+  std::span<const std::uint8_t> bytes_of() const {
+    return static_cast<const Record&>(*this).image();
+  }
+  std::span<std::uint8_t> bytes_of() { return static_cast<Record&>(*this).image(); }
+};
+
+// The fields of the 144-byte PCBOARD.SYS record. The kSysUnused ranges are PCBoard's own: the door
+// never reads them and writes them back as they came.
+inline constexpr RecordField kSysDisplayOn{0, 2};    // flag: output shown on the local screen
+inline constexpr RecordField kSysPrinterOn{2, 2};    // flag: caller-log lines echoed to print
+inline constexpr RecordField kSysPageBell{4, 2};     // flag
+inline constexpr RecordField kSysCallerAlarm{6, 2};  // flag: a blank first byte keeps bells quiet
+inline constexpr RecordField kSysSysopNext{8, 1};    // ' ', or 'X': PCBoard ends after the caller
+inline constexpr RecordField kSysErrorCorrected{9, 2};  // flag
+inline constexpr RecordField kSysGraphics{11, 1};       // 'Y' ANSI colour, 'N' none, '7' 7-bit line
+inline constexpr RecordField kSysUnused12{12, 1};
+inline constexpr RecordField kSysPortSpeed{13, 5};     // text: speed between PC and modem
+inline constexpr RecordField kSysConnectSpeed{18, 5};  // text: the caller's speed, or "Local"
+inline constexpr RecordField kSysUserNumber{23, 2};    // the caller's USERS record, from 1
+inline constexpr RecordField kSysFirstName{25, 15};    // text
+inline constexpr RecordField kSysUnused40{40, 12};
+inline constexpr RecordField kSysLoginMinute{52, 2};    // minutes after midnight at log-on
+inline constexpr RecordField kSysMinutesAdjust{54, 2};  // signed: added to the minutes left
+inline constexpr RecordField kSysLoginTime{56, 5};      // text HH:MM
+inline constexpr RecordField kSysTimeAllowed{61, 2};    // minutes allowed for the call
+inline constexpr RecordField kSysKbytesAllowed{63, 2};  // download KiB a day; 32767: no limit
+inline constexpr RecordField kSysConference{65, 1};     // byte
+inline constexpr RecordField kSysUnused66{66, 10};
+inline constexpr RecordField kSysAddedMinutes{76, 2};   // signed: part of the minutes left
+inline constexpr RecordField kSysCreditMinutes{78, 2};  // signed: time credits
+inline constexpr RecordField kSysLanguage{80, 4};       // text: display files' language extension
+inline constexpr RecordField kSysFullName{84, 25};      // text; a first byte of 32 or less: nobody
+inline constexpr RecordField kSysMinutesLeft{109, 2};   // signed: the minutes left, kept current
+inline constexpr RecordField kSysUnused111{111, 31};
+inline constexpr RecordField kSysExitConference{142, 2};  // the USERS last conference, at exit
+
+// The bytes blanked when the caller is lost, so that PCBoard counts the caller as gone; the flags
+// before them keep their values.
+inline constexpr RecordField kSysBlankedWhenLost{9, 119};
+
+inline constexpr std::array kSysFields{
+    kSysDisplayOn,      kSysPrinterOn,      kSysPageBell,      kSysCallerAlarm, kSysSysopNext,
+    kSysErrorCorrected, kSysGraphics,       kSysUnused12,      kSysPortSpeed,   kSysConnectSpeed,
+    kSysUserNumber,     kSysFirstName,      kSysUnused40,      kSysLoginMinute, kSysMinutesAdjust,
+    kSysLoginTime,      kSysTimeAllowed,    kSysKbytesAllowed, kSysConference,  kSysUnused66,
+    kSysAddedMinutes,   kSysCreditMinutes,  kSysLanguage,      kSysFullName,    kSysMinutesLeft,
+    kSysUnused111,      kSysExitConference,
+};
+
+// The PCBOARD.SYS image: the 144-byte record, then every byte PCBoard wrote after it.
+struct PcboardSys : RecordFields<PcboardSys> {
+  static constexpr std::size_t kRecordSize = 144;
 
   std::array<std::uint8_t, kRecordSize> record{};
   std::vector<std::uint8_t> tail;  // bytes 144 and on, written back unchanged
   std::size_t record_count = 0;    // bytes of the record actually read (count 1)
   // Count 2 is tail.size().
 
-  // Raw access.
-  std::uint16_t get_u16(std::size_t off) const { return support::get_u16(record, off); }
-  void put_u16(std::size_t off, std::uint16_t v) { support::put_u16(record, off, v); }
-  std::int16_t get_i16(std::size_t off) const { return support::get_i16(record, off); }
-  void put_i16(std::size_t off, std::int16_t v) { support::put_i16(record, off, v); }
-  std::string_view text(std::size_t off, std::size_t width) const {
-    return record_bytes::text(&record[off], width);
-  }
-  void put_text(std::size_t off, std::size_t width, std::string_view v) {
-    record_bytes::put_text(&record[off], width, v);
-  }
-  // Flags are "-1" on and " 0" off; only the first character is tested.
-  bool flag(std::size_t off) const { return record[off] == '-'; }
-  void put_flag(std::size_t off, bool on) { put_text(off, 2, on ? "-1" : " 0"); }
+  std::span<std::uint8_t> image() { return record; }
+  std::span<const std::uint8_t> image() const { return record; }
+  // Only the first character of a flag is tested.
+  bool flag(RecordField f) const { return record[f.offset] == '-'; }
+  void put_flag(RecordField f, bool on) { put_text(f, on ? "-1" : " 0"); }
 
   // Named fields.
-  bool display_on() const { return flag(kDisplayOn); }
-  void set_display_on(bool on) { put_flag(kDisplayOn, on); }
-  bool printer_on() const { return flag(kPrinterOn); }
-  void set_printer_on(bool on) { put_flag(kPrinterOn, on); }
-  bool page_bell() const { return flag(kPageBell); }
-  // A caller alarm whose first character is a space keeps bells quiet locally.
-  char caller_alarm() const { return static_cast<char>(record[kCallerAlarm]); }
-  void set_caller_alarm(bool on) { put_flag(kCallerAlarm, on); }
-  char sysop_next() const { return static_cast<char>(record[kSysopNext]); }
-  void set_sysop_next(char c) { record[kSysopNext] = static_cast<std::uint8_t>(c); }
-  char graphics() const { return static_cast<char>(record[kGraphics]); }
-  void set_graphics(char c) { record[kGraphics] = static_cast<std::uint8_t>(c); }
-  std::string_view port_speed() const { return text(kPortSpeed, 5); }
-  void set_port_speed(std::string_view v) { put_text(kPortSpeed, 5, v); }
-  std::string_view connect_speed() const { return text(kConnectSpeed, 5); }
-  void set_connect_speed(std::string_view v) { put_text(kConnectSpeed, 5, v); }
-  std::uint16_t user_number() const { return get_u16(kUserNumber); }
-  void set_user_number(std::uint16_t v) { put_u16(kUserNumber, v); }
-  std::string_view first_name() const { return text(kFirstName, 15); }
-  void set_first_name(std::string_view v) { put_text(kFirstName, 15, v); }
-  std::uint16_t login_minute() const { return get_u16(kLoginMinute); }
-  void set_login_minute(std::uint16_t v) { put_u16(kLoginMinute, v); }
-  std::int16_t minutes_adjust() const { return get_i16(kMinutesAdjust); }
-  void set_minutes_adjust(std::int16_t v) { put_i16(kMinutesAdjust, v); }
-  std::string_view login_time() const { return text(kLoginTime, 5); }
-  void set_login_time(std::string_view v) { put_text(kLoginTime, 5, v); }
-  std::uint16_t time_allowed() const { return get_u16(kTimeAllowed); }
-  void set_time_allowed(std::uint16_t v) { put_u16(kTimeAllowed, v); }
-  std::uint16_t kbytes_allowed() const { return get_u16(kKbytesAllowed); }
-  void set_kbytes_allowed(std::uint16_t v) { put_u16(kKbytesAllowed, v); }
-  std::uint8_t conference() const { return record[kConference]; }
-  void set_conference(std::uint8_t v) { record[kConference] = v; }
-  std::int16_t added_minutes() const { return get_i16(kAddedMinutes); }
-  void set_added_minutes(std::int16_t v) { put_i16(kAddedMinutes, v); }
-  std::int16_t credit_minutes() const { return get_i16(kCreditMinutes); }
-  void set_credit_minutes(std::int16_t v) { put_i16(kCreditMinutes, v); }
-  std::string_view language() const { return text(kLanguage, 4); }
-  void set_language(std::string_view v) { put_text(kLanguage, 4, v); }
-  std::string_view full_name() const { return text(kFullName, 25); }
-  void set_full_name(std::string_view v) { put_text(kFullName, 25, v); }
-  std::int16_t minutes_left_field() const { return get_i16(kMinutesLeft); }
-  void set_minutes_left_field(std::int16_t v) { put_i16(kMinutesLeft, v); }
-  std::uint16_t exit_conference() const { return get_u16(kExitConference); }
-  void set_exit_conference(std::uint16_t v) { put_u16(kExitConference, v); }
+  bool display_on() const { return flag(kSysDisplayOn); }
+  void set_display_on(bool on) { put_flag(kSysDisplayOn, on); }
+  bool printer_on() const { return flag(kSysPrinterOn); }
+  void set_printer_on(bool on) { put_flag(kSysPrinterOn, on); }
+  bool page_bell() const { return flag(kSysPageBell); }
+  char caller_alarm() const { return static_cast<char>(byte(kSysCallerAlarm)); }
+  void set_caller_alarm(bool on) { put_flag(kSysCallerAlarm, on); }
+  char sysop_next() const { return static_cast<char>(byte(kSysSysopNext)); }
+  void set_sysop_next(char c) { put_byte(kSysSysopNext, static_cast<std::uint8_t>(c)); }
+  char graphics() const { return static_cast<char>(byte(kSysGraphics)); }
+  void set_graphics(char c) { put_byte(kSysGraphics, static_cast<std::uint8_t>(c)); }
+  std::string_view port_speed() const { return text(kSysPortSpeed); }
+  void set_port_speed(std::string_view v) { put_text(kSysPortSpeed, v); }
+  std::string_view connect_speed() const { return text(kSysConnectSpeed); }
+  void set_connect_speed(std::string_view v) { put_text(kSysConnectSpeed, v); }
+  std::uint16_t user_number() const { return get_u16(kSysUserNumber); }
+  void set_user_number(std::uint16_t v) { put_u16(kSysUserNumber, v); }
+  std::string_view first_name() const { return text(kSysFirstName); }
+  void set_first_name(std::string_view v) { put_text(kSysFirstName, v); }
+  std::uint16_t login_minute() const { return get_u16(kSysLoginMinute); }
+  void set_login_minute(std::uint16_t v) { put_u16(kSysLoginMinute, v); }
+  std::int16_t minutes_adjust() const { return get_i16(kSysMinutesAdjust); }
+  void set_minutes_adjust(std::int16_t v) { put_i16(kSysMinutesAdjust, v); }
+  std::string_view login_time() const { return text(kSysLoginTime); }
+  void set_login_time(std::string_view v) { put_text(kSysLoginTime, v); }
+  std::uint16_t time_allowed() const { return get_u16(kSysTimeAllowed); }
+  void set_time_allowed(std::uint16_t v) { put_u16(kSysTimeAllowed, v); }
+  std::uint16_t kbytes_allowed() const { return get_u16(kSysKbytesAllowed); }
+  void set_kbytes_allowed(std::uint16_t v) { put_u16(kSysKbytesAllowed, v); }
+  std::uint8_t conference() const { return byte(kSysConference); }
+  void set_conference(std::uint8_t v) { put_byte(kSysConference, v); }
+  std::int16_t added_minutes() const { return get_i16(kSysAddedMinutes); }
+  void set_added_minutes(std::int16_t v) { put_i16(kSysAddedMinutes, v); }
+  std::int16_t credit_minutes() const { return get_i16(kSysCreditMinutes); }
+  void set_credit_minutes(std::int16_t v) { put_i16(kSysCreditMinutes, v); }
+  std::string_view language() const { return text(kSysLanguage); }
+  void set_language(std::string_view v) { put_text(kSysLanguage, v); }
+  std::string_view full_name() const { return text(kSysFullName); }
+  void set_full_name(std::string_view v) { put_text(kSysFullName, v); }
+  std::int16_t minutes_left_field() const { return get_i16(kSysMinutesLeft); }
+  void set_minutes_left_field(std::int16_t v) { put_i16(kSysMinutesLeft, v); }
+  std::uint16_t exit_conference() const { return get_u16(kSysExitConference); }
+  void set_exit_conference(std::uint16_t v) { put_u16(kSysExitConference, v); }
+};
+
+static_assert(fields_fill(kSysFields, PcboardSys::kRecordSize));
+static_assert(kSysBlankedWhenLost.offset == kSysSysopNext.end());
+
+// The fields of a 400-byte USERS record. Dates are YYMMDD texts; byte totals are 8-byte Microsoft
+// Binary Format doubles. The kUserUnused ranges are PCBoard's own, carried unchanged.
+inline constexpr RecordField kUserName{0, 25};        // text: matched against transfer-log names
+inline constexpr RecordField kUserCity{25, 24};       // text
+inline constexpr RecordField kUserPassword{49, 12};   // text
+inline constexpr RecordField kUserDataPhone{61, 13};  // text
+inline constexpr RecordField kUserHomePhone{74, 13};  // text
+inline constexpr RecordField kUserLastDateOn{87, 6};  // YYMMDD, set at logoff
+inline constexpr RecordField kUserLastTimeOn{93, 5};  // HH:MM, set at logoff
+inline constexpr RecordField kUserExpertMode{98, 1};  // 'Y' = expert
+inline constexpr RecordField kUserUnused99{99, 8};
+inline constexpr RecordField kUserSecurity{107, 1};            // byte: security level
+inline constexpr RecordField kUserTimesOn{108, 2};             // calls made
+inline constexpr RecordField kUserPageLength{110, 1};          // byte: lines per page
+inline constexpr RecordField kUserUploadCount{111, 2};         // files uploaded
+inline constexpr RecordField kUserDownloadCount{113, 2};       // files downloaded
+inline constexpr RecordField kUserDailyDownloadBytes{115, 8};  // MBF: bytes downloaded today
+inline constexpr RecordField kUserComment1{123, 30};           // text
+inline constexpr RecordField kUserComment2{153, 30};           // text
+inline constexpr RecordField kUserMinutesToday{183, 2};        // signed: minutes used today
+inline constexpr RecordField kUserExpiryDate{185, 6};          // YYMMDD; first byte '0' = none
+inline constexpr RecordField kUserExpiredSecurity{191, 1};     // byte: security after expiry
+inline constexpr RecordField kUserLastConference{192, 1};      // byte
+inline constexpr RecordField kUserUnused193{193, 15};
+inline constexpr RecordField kUserDownloadBytes{208, 8};  // MBF: bytes downloaded in all
+inline constexpr RecordField kUserUploadBytes{216, 8};    // MBF: bytes uploaded in all
+inline constexpr RecordField kUserUnused224{224, 169};
+inline constexpr RecordField kUserConferenceByte{393, 1};  // byte
+inline constexpr RecordField kUserScratchNumber{394, 1};   // byte: in the scratch and mail names
+inline constexpr RecordField kUserUnused395{395, 1};
+inline constexpr RecordField kUserBonusKbytes{396, 2};     // added to the daily allowance
+inline constexpr RecordField kUserConferenceWord{398, 2};  // used when last conference is 0 or 255
+
+inline constexpr std::array kUserFields{
+    kUserName,
+    kUserCity,
+    kUserPassword,
+    kUserDataPhone,
+    kUserHomePhone,
+    kUserLastDateOn,
+    kUserLastTimeOn,
+    kUserExpertMode,
+    kUserUnused99,
+    kUserSecurity,
+    kUserTimesOn,
+    kUserPageLength,
+    kUserUploadCount,
+    kUserDownloadCount,
+    kUserDailyDownloadBytes,
+    kUserComment1,
+    kUserComment2,
+    kUserMinutesToday,
+    kUserExpiryDate,
+    kUserExpiredSecurity,
+    kUserLastConference,
+    kUserUnused193,
+    kUserDownloadBytes,
+    kUserUploadBytes,
+    kUserUnused224,
+    kUserConferenceByte,
+    kUserScratchNumber,
+    kUserUnused395,
+    kUserBonusKbytes,
+    kUserConferenceWord,
 };
 
 // One 400-byte record of PCBoard's USERS file, kept whole and written back whole.
-struct UserRecord {
+struct UserRecord : RecordFields<UserRecord> {
   static constexpr std::size_t kSize = 400;
   using Mbf = std::array<std::uint8_t, 8>;  // an 8-byte Microsoft Binary Format double
 
-  enum Offset : std::size_t {
-    kName = 0,
-    kCity = 25,
-    kPassword = 49,
-    kDataPhone = 61,
-    kHomePhone = 74,
-    kLastDateOn = 87,
-    kLastTimeOn = 93,
-    kExpertMode = 98,
-    kSecurity = 107,
-    kTimesOn = 108,
-    kPageLength = 110,
-    kUploadCount = 111,
-    kDownloadCount = 113,
-    kDailyDownloadBytes = 115,
-    kComment1 = 123,
-    kComment2 = 153,
-    kMinutesToday = 183,
-    kExpiryDate = 185,
-    kExpiredSecurity = 191,
-    kLastConference = 192,
-    kDownloadBytes = 208,
-    kUploadBytes = 216,
-    kConferenceByte = 393,
-    kScratchNumber = 394,
-    kBonusKbytes = 396,
-    kConferenceWord = 398,
-  };
-
   std::array<std::uint8_t, kSize> bytes{};
 
-  std::uint16_t get_u16(std::size_t off) const { return support::get_u16(bytes, off); }
-  void put_u16(std::size_t off, std::uint16_t v) { support::put_u16(bytes, off, v); }
-  std::string_view text(std::size_t off, std::size_t width) const {
-    return record_bytes::text(&bytes[off], width);
-  }
-  void put_text(std::size_t off, std::size_t width, std::string_view v) {
-    record_bytes::put_text(&bytes[off], width, v);
-  }
-  Mbf mbf(std::size_t off) const {
+  std::span<std::uint8_t> image() { return bytes; }
+  std::span<const std::uint8_t> image() const { return bytes; }
+  Mbf mbf(RecordField f) const {
     Mbf m{};
-    for (std::size_t i = 0; i < m.size(); ++i) m[i] = bytes[off + i];
+    for (std::size_t i = 0; i < m.size(); ++i) m[i] = bytes[f.offset + i];
     return m;
   }
-  void put_mbf(std::size_t off, const Mbf& m) {
-    for (std::size_t i = 0; i < m.size(); ++i) bytes[off + i] = m[i];
+  void put_mbf(RecordField f, const Mbf& m) {
+    for (std::size_t i = 0; i < m.size(); ++i) bytes[f.offset + i] = m[i];
   }
 
-  std::string_view name() const { return text(kName, 25); }
-  void set_name(std::string_view v) { put_text(kName, 25, v); }
-  std::string_view city() const { return text(kCity, 24); }
-  void set_city(std::string_view v) { put_text(kCity, 24, v); }
-  std::string_view password() const { return text(kPassword, 12); }
-  void set_password(std::string_view v) { put_text(kPassword, 12, v); }
-  std::string_view data_phone() const { return text(kDataPhone, 13); }
-  void set_data_phone(std::string_view v) { put_text(kDataPhone, 13, v); }
-  std::string_view home_phone() const { return text(kHomePhone, 13); }
-  void set_home_phone(std::string_view v) { put_text(kHomePhone, 13, v); }
-  std::string_view last_date_on() const { return text(kLastDateOn, 6); }  // YYMMDD
-  void set_last_date_on(std::string_view v) { put_text(kLastDateOn, 6, v); }
-  std::string_view last_time_on() const { return text(kLastTimeOn, 5); }  // HH:MM
-  void set_last_time_on(std::string_view v) { put_text(kLastTimeOn, 5, v); }
-  char expert_mode() const { return static_cast<char>(bytes[kExpertMode]); }
-  void set_expert_mode(char c) { bytes[kExpertMode] = static_cast<std::uint8_t>(c); }
-  std::uint8_t security() const { return bytes[kSecurity]; }
-  void set_security(std::uint8_t v) { bytes[kSecurity] = v; }
-  std::uint16_t times_on() const { return get_u16(kTimesOn); }
-  void set_times_on(std::uint16_t v) { put_u16(kTimesOn, v); }
-  std::uint8_t page_length() const { return bytes[kPageLength]; }
-  void set_page_length(std::uint8_t v) { bytes[kPageLength] = v; }
-  std::uint16_t upload_count() const { return get_u16(kUploadCount); }
-  void set_upload_count(std::uint16_t v) { put_u16(kUploadCount, v); }
-  std::uint16_t download_count() const { return get_u16(kDownloadCount); }
-  void set_download_count(std::uint16_t v) { put_u16(kDownloadCount, v); }
-  Mbf daily_download_bytes() const { return mbf(kDailyDownloadBytes); }
-  void set_daily_download_bytes(const Mbf& m) { put_mbf(kDailyDownloadBytes, m); }
-  std::string_view comment1() const { return text(kComment1, 30); }
-  void set_comment1(std::string_view v) { put_text(kComment1, 30, v); }
-  std::string_view comment2() const { return text(kComment2, 30); }
-  void set_comment2(std::string_view v) { put_text(kComment2, 30, v); }
-  std::int16_t minutes_today() const { return static_cast<std::int16_t>(get_u16(kMinutesToday)); }
-  void set_minutes_today(std::int16_t v) { put_u16(kMinutesToday, static_cast<std::uint16_t>(v)); }
-  std::string_view expiry_date() const { return text(kExpiryDate, 6); }  // YYMMDD, '0' = none
-  void set_expiry_date(std::string_view v) { put_text(kExpiryDate, 6, v); }
-  std::uint8_t expired_security() const { return bytes[kExpiredSecurity]; }
-  void set_expired_security(std::uint8_t v) { bytes[kExpiredSecurity] = v; }
-  std::uint8_t last_conference() const { return bytes[kLastConference]; }
-  void set_last_conference(std::uint8_t v) { bytes[kLastConference] = v; }
-  Mbf download_bytes() const { return mbf(kDownloadBytes); }
-  void set_download_bytes(const Mbf& m) { put_mbf(kDownloadBytes, m); }
-  Mbf upload_bytes() const { return mbf(kUploadBytes); }
-  void set_upload_bytes(const Mbf& m) { put_mbf(kUploadBytes, m); }
-  std::uint8_t conference_byte() const { return bytes[kConferenceByte]; }
-  void set_conference_byte(std::uint8_t v) { bytes[kConferenceByte] = v; }
-  std::uint8_t scratch_number() const { return bytes[kScratchNumber]; }
-  void set_scratch_number(std::uint8_t v) { bytes[kScratchNumber] = v; }
-  std::uint16_t bonus_kbytes() const { return get_u16(kBonusKbytes); }
-  void set_bonus_kbytes(std::uint16_t v) { put_u16(kBonusKbytes, v); }
-  std::uint16_t conference_word() const { return get_u16(kConferenceWord); }
-  void set_conference_word(std::uint16_t v) { put_u16(kConferenceWord, v); }
+  std::string_view name() const { return text(kUserName); }
+  void set_name(std::string_view v) { put_text(kUserName, v); }
+  std::string_view city() const { return text(kUserCity); }
+  void set_city(std::string_view v) { put_text(kUserCity, v); }
+  std::string_view password() const { return text(kUserPassword); }
+  void set_password(std::string_view v) { put_text(kUserPassword, v); }
+  std::string_view data_phone() const { return text(kUserDataPhone); }
+  void set_data_phone(std::string_view v) { put_text(kUserDataPhone, v); }
+  std::string_view home_phone() const { return text(kUserHomePhone); }
+  void set_home_phone(std::string_view v) { put_text(kUserHomePhone, v); }
+  std::string_view last_date_on() const { return text(kUserLastDateOn); }
+  void set_last_date_on(std::string_view v) { put_text(kUserLastDateOn, v); }
+  std::string_view last_time_on() const { return text(kUserLastTimeOn); }
+  void set_last_time_on(std::string_view v) { put_text(kUserLastTimeOn, v); }
+  char expert_mode() const { return static_cast<char>(byte(kUserExpertMode)); }
+  void set_expert_mode(char c) { put_byte(kUserExpertMode, static_cast<std::uint8_t>(c)); }
+  std::uint8_t security() const { return byte(kUserSecurity); }
+  void set_security(std::uint8_t v) { put_byte(kUserSecurity, v); }
+  std::uint16_t times_on() const { return get_u16(kUserTimesOn); }
+  void set_times_on(std::uint16_t v) { put_u16(kUserTimesOn, v); }
+  std::uint8_t page_length() const { return byte(kUserPageLength); }
+  void set_page_length(std::uint8_t v) { put_byte(kUserPageLength, v); }
+  std::uint16_t upload_count() const { return get_u16(kUserUploadCount); }
+  void set_upload_count(std::uint16_t v) { put_u16(kUserUploadCount, v); }
+  std::uint16_t download_count() const { return get_u16(kUserDownloadCount); }
+  void set_download_count(std::uint16_t v) { put_u16(kUserDownloadCount, v); }
+  Mbf daily_download_bytes() const { return mbf(kUserDailyDownloadBytes); }
+  void set_daily_download_bytes(const Mbf& m) { put_mbf(kUserDailyDownloadBytes, m); }
+  std::string_view comment1() const { return text(kUserComment1); }
+  void set_comment1(std::string_view v) { put_text(kUserComment1, v); }
+  std::string_view comment2() const { return text(kUserComment2); }
+  void set_comment2(std::string_view v) { put_text(kUserComment2, v); }
+  std::int16_t minutes_today() const { return get_i16(kUserMinutesToday); }
+  void set_minutes_today(std::int16_t v) { put_i16(kUserMinutesToday, v); }
+  std::string_view expiry_date() const { return text(kUserExpiryDate); }
+  void set_expiry_date(std::string_view v) { put_text(kUserExpiryDate, v); }
+  std::uint8_t expired_security() const { return byte(kUserExpiredSecurity); }
+  void set_expired_security(std::uint8_t v) { put_byte(kUserExpiredSecurity, v); }
+  std::uint8_t last_conference() const { return byte(kUserLastConference); }
+  void set_last_conference(std::uint8_t v) { put_byte(kUserLastConference, v); }
+  Mbf download_bytes() const { return mbf(kUserDownloadBytes); }
+  void set_download_bytes(const Mbf& m) { put_mbf(kUserDownloadBytes, m); }
+  Mbf upload_bytes() const { return mbf(kUserUploadBytes); }
+  void set_upload_bytes(const Mbf& m) { put_mbf(kUserUploadBytes, m); }
+  std::uint8_t conference_byte() const { return byte(kUserConferenceByte); }
+  void set_conference_byte(std::uint8_t v) { put_byte(kUserConferenceByte, v); }
+  std::uint8_t scratch_number() const { return byte(kUserScratchNumber); }
+  void set_scratch_number(std::uint8_t v) { put_byte(kUserScratchNumber, v); }
+  std::uint16_t bonus_kbytes() const { return get_u16(kUserBonusKbytes); }
+  void set_bonus_kbytes(std::uint16_t v) { put_u16(kUserBonusKbytes, v); }
+  std::uint16_t conference_word() const { return get_u16(kUserConferenceWord); }
+  void set_conference_word(std::uint16_t v) { put_u16(kUserConferenceWord, v); }
 };
+
+static_assert(fields_fill(kUserFields, UserRecord::kSize));
 
 // The PCBOARD.DAT values the system uses (the line each comes from is noted). String lines are
 // heap texts (support::heap_view reads them; empty when the line was never read).

@@ -112,8 +112,9 @@ TEST(ReadUserRecord, LoadsTheRecordAndDerivesTheCallersStanding) {
   EXPECT_EQ(t->user.security(), 25);
   EXPECT_EQ(t->state.user_name, "JOHN SMITH");  // from PCBOARD.SYS
   auto users = sample_users(BoardSession::options());
-  EXPECT_TRUE(std::equal(t->user.bytes.begin(), t->user.bytes.end(), users.begin() + 4 * 400));
-  EXPECT_EQ(t->user.bytes[107], 25);
+  EXPECT_TRUE(std::equal(t->user.bytes.begin(), t->user.bytes.end(),
+                         users.begin() + 4 * UserRecord::kSize));
+  EXPECT_EQ(t->user.bytes[kUserSecurity.offset], 25);
 }
 
 TEST(ReadUserRecord, BeyondTheEndOfTheUsersFile) {
@@ -147,7 +148,7 @@ TEST(WriteUserRecord, WritesTheSameRecordBackWhole) {
   std::string after = t.file("PCB/USERS");
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < after.size(); ++i) {
-    if (i == 2 * 400 + 183) {
+    if (i == 2 * UserRecord::kSize + kUserMinutesToday.offset) {
       EXPECT_EQ(static_cast<unsigned char>(after[i]), 77);
     } else {
       EXPECT_EQ(after[i], before[i]) << "byte " << i;
@@ -168,12 +169,13 @@ TEST(ReadUserRecord, TruncatedOrRandomUsersFileNeverGivesAWrongRecord) {
     }
     t.host.write_file("PCB/USERS", bytes);
     auto r = read_user(t, 2);
-    if (size < 800) {
+    if (size < 2 * UserRecord::kSize) {
       EXPECT_EQ(r.exit_code, 99) << size;  // record 2 is not all there
       continue;
     }
     ASSERT_FALSE(r.ended) << size;
-    EXPECT_EQ(std::string(t->user.bytes.begin(), t->user.bytes.end()), bytes.substr(400, 400));
+    EXPECT_EQ(std::string(t->user.bytes.begin(), t->user.bytes.end()),
+              bytes.substr(UserRecord::kSize, UserRecord::kSize));
     ASSERT_FALSE(t.run([&] { write_user_record(*t); }).ended);
     EXPECT_EQ(t.file("PCB/USERS"), bytes);  // nothing changed, so nothing differs
   }
