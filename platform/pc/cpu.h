@@ -44,6 +44,12 @@ class Pic {
   static constexpr std::uint8_t kFirstVector = 0x08;
   static constexpr std::uint8_t kEndOfInterrupt = 0x20;
 
+  // The vector IRQ irq (0-7) raises, and its bit in the mask and request registers.
+  static constexpr std::uint8_t vector_of(int irq) {
+    return static_cast<std::uint8_t>(kFirstVector + irq);
+  }
+  static constexpr std::uint8_t bit_of(int irq) { return static_cast<std::uint8_t>(1u << irq); }
+
   explicit Pic(Machine& m) : machine_(m) {}
 
   // Port 0x21 reads and writes the mask register; port 0x20 takes the end-of-interrupt command
