@@ -265,7 +265,8 @@ void comm_close(session::Session& s) {
 
 namespace {
 
-// receive_one and transmit_one on the UART's registers as found once for a handler's pass.
+// The handler's two steps, for a received byte and for an empty transmit holding register, on
+// the UART's registers as found once for a handler's pass.
 void receive_one_at(session::Session& s, pc::PortBlock& port) {
   CommState& c = s.comm;
   const std::uint8_t lsr = port.in(pc::kLineStatus);
@@ -325,16 +326,6 @@ void service_interrupt(session::Session& s) {
     id = port.in(pc::kInterruptId);
   }
   s.machine.cpu.out(pc::Pic::kCommandPort, pc::Pic::kEndOfInterrupt);
-}
-
-void receive_one(session::Session& s) {
-  pc::PortBlock port(s.machine, s.comm.port_base);
-  receive_one_at(s, port);
-}
-
-void transmit_one(session::Session& s) {
-  pc::PortBlock port(s.machine, s.comm.port_base);
-  transmit_one_at(s, port);
 }
 
 void comm_kick(session::Session& s) {

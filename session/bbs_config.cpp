@@ -120,10 +120,6 @@ bool dat_flag(Session& s) {
   return parse_dat_flag(dat_line(s, 256).view());
 }
 
-std::string dat_string(Session& s) {
-  return dat_line(s, 255).str();
-}
-
 void dat_skip(Session& s, int n) {
   for (int i = 0; i < n; ++i) s.state.dat.scratch = dat_text(s, 255);
 }

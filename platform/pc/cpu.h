@@ -50,8 +50,6 @@ class Pic {
   }
   static constexpr std::uint8_t bit_of(int irq) { return static_cast<std::uint8_t>(1u << irq); }
 
-  explicit Pic(Machine& m) : machine_(m) {}
-
   // Port 0x21 reads and writes the mask register; port 0x20 takes the end-of-interrupt command
   // (0x20 clears the highest-priority in-service bit) and reads the request register.
   std::uint8_t read(std::uint16_t port) const;
@@ -82,7 +80,6 @@ class Pic {
  private:
   bool acknowledge_request(std::uint8_t& vector);
 
-  [[maybe_unused]] Machine& machine_;
   std::uint8_t mask_ = 0xB8;  // as a DOS machine usually leaves it: timer, keyboard, IRQ 2, 6 open
   std::uint8_t requests_ = 0;
   std::uint8_t in_service_ = 0;
