@@ -101,14 +101,6 @@ int local_where_y(session::Session& s) {
   return screen_of(s).where_y();
 }
 
-void local_clear_window(session::Session& s) {
-  screen_of(s).clear_window();
-}
-
-void local_clear_eol(session::Session& s) {
-  screen_of(s).clear_eol();
-}
-
 void local_normal_colour(session::Session& s) {
   screen_of(s).set_attribute(0x0F);
 }

@@ -36,8 +36,6 @@ void local_goto(session::Session& s, int column, int row);
 void local_position(session::Session& s, int column, int row);  // local_goto, cursor_moved
 int local_where_x(session::Session& s);
 int local_where_y(session::Session& s);
-void local_clear_window(session::Session& s);
-void local_clear_eol(session::Session& s);
 
 // Attributes.
 void local_normal_colour(session::Session& s);         // 15: bright white on black

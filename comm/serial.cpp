@@ -2,12 +2,12 @@
 // back end over INT 14h, and the operations both share.
 #include "comm/serial.h"
 
-#include <array>
 #include <cstdio>
 #include <string>
 
 #include "comm/carrier.h"
 #include "comm/events.h"
+#include "platform/pc/cpu.h"
 #include "platform/pc/uart.h"
 #include "session/session.h"
 #include "support/clock.h"
@@ -19,11 +19,6 @@ namespace comm {
 namespace {
 
 using namespace pc::uart_bits;
-
-constexpr std::array<std::uint16_t, 8> kPortBase = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0, 0, 0x2E8, 0x3E8};
-constexpr std::array<std::uint8_t, 8> kPortIrq = {4, 3, 4, 3, 0, 0, 5, 5};
-constexpr std::array<std::uint8_t, 8> kIrqVector = {0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
-constexpr std::array<std::uint8_t, 8> kIrqMask = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
 
 constexpr std::uint8_t kFifoOnTrigger14 = 0xC1;
 constexpr std::uint8_t kEnableReceiveAndTransmit = 0x03;
@@ -173,21 +168,21 @@ void select_port(session::Session& s) {
   c.output_stopped = false;
   if (s.config.comm_port < 0 || s.config.comm_port > 8) s.config.comm_port = 0;
   if (s.config.comm_port != 0) {
-    const auto i = static_cast<std::size_t>(s.config.comm_port - 1);
+    const int com_index = s.config.comm_port - 1;
     std::uint16_t base =
         support::digits_word(s.machine.dos.get_environment("COMBASE").value_or(""));
-    if (base == 0) base = kPortBase[i];
+    if (base == 0) base = pc::Serial::usual_base(com_index);
     std::uint16_t irq = support::digits_word(s.machine.dos.get_environment("COMIRQ").value_or(""));
-    if (irq == 0) irq = kPortIrq[i];
+    if (irq == 0) irq = pc::Serial::usual_irq(com_index);
     if (base == 0 || irq == 0) {
       s.config.comm_port = 0;
     } else {
       c.port_base = base;
       c.port_irq = irq;
-      // The vector and mask tables cover the first controller only; comm_open refuses a higher
-      // IRQ for the interrupt back end (the BIOS back end uses none).
-      c.irq_vector = irq < 8 ? kIrqVector[irq] : 0;
-      c.irq_mask = irq < 8 ? kIrqMask[irq] : 0;
+      // Only the first controller's IRQs have a vector and a mask bit here; comm_open refuses a
+      // higher IRQ for the interrupt back end (the BIOS back end uses none).
+      c.irq_vector = irq < 8 ? pc::Pic::vector_of(irq) : 0;
+      c.irq_mask = irq < 8 ? pc::Pic::bit_of(irq) : 0;
     }
   }
   reset_rings(s);
@@ -270,7 +265,8 @@ void comm_close(session::Session& s) {
 
 namespace {
 
-// receive_one and transmit_one on the UART's registers as found once for a handler's pass.
+// The handler's two steps, for a received byte and for an empty transmit holding register, on
+// the UART's registers as found once for a handler's pass.
 void receive_one_at(session::Session& s, pc::PortBlock& port) {
   CommState& c = s.comm;
   const std::uint8_t lsr = port.in(pc::kLineStatus);
@@ -330,16 +326,6 @@ void service_interrupt(session::Session& s) {
     id = port.in(pc::kInterruptId);
   }
   s.machine.cpu.out(pc::Pic::kCommandPort, pc::Pic::kEndOfInterrupt);
-}
-
-void receive_one(session::Session& s) {
-  pc::PortBlock port(s.machine, s.comm.port_base);
-  receive_one_at(s, port);
-}
-
-void transmit_one(session::Session& s) {
-  pc::PortBlock port(s.machine, s.comm.port_base);
-  transmit_one_at(s, port);
 }
 
 void comm_kick(session::Session& s) {

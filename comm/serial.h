@@ -71,11 +71,8 @@ void comm_kick(session::Session& s);
 void reset_rings(session::Session& s);
 void reset_ring(ByteRing& ring);
 
-// Interrupt back end internals, callable for tests: the handler on the IRQ's vector and the two
-// steps it runs for a received byte and an empty transmit holding register.
+// Interrupt back end internals, callable for tests: the handler on the IRQ's vector.
 void service_interrupt(session::Session& s);
-void receive_one(session::Session& s);
-void transmit_one(session::Session& s);
 
 // BIOS back end: one INT 14h status poll, taking a waiting byte into the receive ring.
 void poll_bios_serial(session::Session& s);

@@ -37,7 +37,7 @@ struct CommState {
 
   std::uint8_t stop_char = 19;  // a received byte equal to it stops output
   bool output_stopped = false;  // held by a received stop character
-  bool transmit_busy = false;   // transmit_one is running
+  bool transmit_busy = false;   // a transmit step is running
 
   ByteRing receive_ring;
   ByteRing transmit_ring;  // interrupt back end only

@@ -2,7 +2,10 @@
 #include "console/macros.h"
 
 #include <array>
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "console/colour.h"
@@ -24,33 +27,11 @@ namespace {
 
 using support::Str255;
 using Value = support::PStr<128>;
+using Session = session::Session;
 
-// The tokens in the order they are tried; the order decides which of two overlapping tokens
-// wins and how many passes a late token gets.
-constexpr std::array<std::string_view, 70> kTokens{
-    "$2$",          "$3$",         "$4$",        "$5W$",         "$6W$",         "$7L$",
-    "$8S$",         "$C$",         "$B$",        "$N$",          "$R$",          "$@$",
-    "$FIRST$",      "$SCRATCH$",   "$MAIL$",     "$SYSOP$",      "$NAME$",       "$CONF$",
-    "$TIME$",       "$NODE$",      "$CONFNUM$",  "@BOARDNAME@",  "@BYTELIMIT@",  "@BYTESLEFT@",
-    "@CITY@",       "@DATAPHONE@", "@DAYBYTES@", "@DLBYTES@",    "@DLFILES@",    "@EXPDATE@",
-    "@FIRST@",      "@HOMEPHONE@", "@INCONF@",   "@LASTDATEON@", "@LASTTIMEON@", "@NUMCALLS@",
-    "@NUMTIMESON@", "@SECURITY@",  "@SYSDATE@",  "@SYSTIME@",    "@TIMELEFT@",   "@TIMELIMIT@",
-    "@TIMEUSED@",   "@UPBYTES@",   "@UPFILES@",  "@USER@",       "$LASTMSGNO$",  "$MSGCOUNT$",
-    "$YES$",        "$NO$",        "@EVENT@",    "$RED$",        "$GREEN$",      "$YELLOW$",
-    "$BLUE$",       "$MAGENTA$",   "$CYAN$",     "$WHITE$",      "$GRAY$",       "$DEFAULT$",
-    "@CLS@",        "$CLREOL$",    "$NONSTOP$",  "@MORE@",       "@WAIT@",       "$IFMEMBER-",
-    "$PLAY$",       "@X",          "@BEEP@",     "@BPS@"};
-
-// Table numbers (counted from 1) of the tokens with rules of their own.
-constexpr int kFirstPassToken = 4;     // "$5W$": passes start here
-constexpr int kFirstRestartToken = 5;  // tokens from here on start a new pass
-constexpr int kMaxPasses = 20;
-constexpr int kIfMemberToken = 66;
-constexpr int kAttrCodeToken = 68;
-
-constexpr std::string_view token(int number) {
-  return kTokens[static_cast<std::size_t>(number - 1)];
-}
+// What replaces a token: its value, or nothing when none can be formed (the token then stays in
+// the text, and each later pass finds it again).
+using Made = std::optional<Value>;
 
 template <std::size_t N>
 Value trimmed(const support::PStr<N>& text) {
@@ -64,12 +45,36 @@ Value grouped(std::string_view digits) {
   return Value(support::group_thousands(digits).view());
 }
 
-// A byte total as whole kilobytes with a "k".
-Value kilobytes(const session::UserRecord::Mbf& bytes) {
-  std::int32_t total = support::mbf_double_long(support::MbfDouble(bytes));
-  support::PStr<12> text(support::long_text(total / 1024).view());
+// Numbers as signed 16-bit, unsigned 16-bit and 32-bit values, thousands grouped.
+template <std::integral T>
+Value int_number(T value) {
+  return grouped(support::int_text(value).view());
+}
+template <std::integral T>
+Value word_number(T value) {
+  return grouped(support::word_text(value).view());
+}
+template <std::integral T>
+Value long_number(T value) {
+  return grouped(support::long_text(value).view());
+}
+
+// A count of kilobytes: its digits followed by "k", thousands grouped.
+Value kilobytes(std::string_view digits) {
+  support::PStr<12> text(digits);
   text += 'k';
   return grouped(text.view());
+}
+
+// A byte total as whole kilobytes.
+Value kilobytes(const session::UserRecord::Mbf& bytes) {
+  std::int32_t total = support::mbf_double_long(support::MbfDouble(bytes));
+  return kilobytes(support::long_text(total / 1024).view());
+}
+
+// The download allowance is unlimited: no kilobyte count is shown.
+bool unlimited(const Session& s) {
+  return s.sys.kbytes_allowed() == 32767;
 }
 
 // A YYMMDD field as MM-DD-YY.
@@ -84,219 +89,21 @@ Value yymmdd_date(std::string_view field) {
   return v;
 }
 
-Value kbytes_text(session::Session& s, std::uint16_t kbytes) {
-  if (s.sys.kbytes_allowed() == 32767) return Value("Unlimited");
-  support::PStr<8> text(support::word_text(kbytes).view());
-  text += 'k';
-  return grouped(text.view());
+// A PCBOARD.DAT text, trimmed; none when the line was never read.
+Made configured(const support::HeapText& text) {
+  if (!text) return std::nullopt;
+  return trimmed(support::heap_view(text));
 }
 
-// The value of a token that is a plain replacement; false when none can be formed (the token
-// then stays in the text).
-bool token_value(session::Session& s, int number, Value& v) {
-  const auto& p = s.console.macro_params;
-  const auto& u = s.user;
-  switch (number) {
-    case 4:
-      v = grouped(support::word_text(p.macro_word5).view());
-      return true;
-    case 5:
-      v = grouped(support::word_text(p.macro_word6).view());
-      return true;
-    case 6:
-      v = grouped(support::long_text(p.macro_long7).view());
-      return true;
-    case 7:
-      v = grouped(support::mbf_single_text(support::MbfSingle(p.macro_single8)).view());
-      return true;
-    case 8:
-      v = trimmed(s.sys.connect_speed());
-      return true;
-    case 9:
-      v = trimmed(s.sys.port_speed());
-      return true;
-    case 10:
-      v = grouped(support::int_text(s.state.local_mode ? 0 : s.config.comm_port).view());
-      return true;
-    case 11:
-      v = s.state.door_res_path;
-      return true;
-    case 12:
-      v = "@";
-      v += s.state.system_dir;
-      v += "\\$DOOR.NAM";
-      return true;
-    case 13:
-      v = s.state.first_name;
-      return true;
-    case 14:
-      v = s.state.scratch_name;
-      return true;
-    case 15:
-      v = s.state.mail_name;
-      return true;
-    case 16:
-      if (!s.config.sysop_name) return false;
-      v = trimmed(support::heap_view(s.config.sysop_name));
-      return true;
-    case 17:
-      v = s.state.user_name;
-      return true;
-    case 18:
-      v = grouped(support::word_text(u.conference_byte()).view());
-      return true;
-    case 19:
-      v = grouped(support::int_text(s.sys.minutes_left_field()).view());
-      return true;
-    case 20:
-      if (!s.config.node_number) return false;
-      v = trimmed(support::heap_view(s.config.node_number));
-      return true;
-    case 21:
-      v = grouped(support::word_text(s.state.conference_number).view());
-      return true;
-    case 22:
-      if (!s.config.board_name) return false;
-      v = trimmed(support::heap_view(s.config.board_name));
-      return true;
-    case 23: {
-      if (s.sys.kbytes_allowed() == 32767) {
-        v = "Unlimited";
-        return true;
-      }
-      support::PStr<8> text(support::int_text(s.sys.kbytes_allowed()).view());
-      text += 'k';
-      v = grouped(text.view());
-      return true;
-    }
-    case 24:
-      v = s.sys.kbytes_allowed() == 32767 ? Value("Unlimited")
-                                          : kbytes_text(s, session::kbytes_left(s));
-      return true;
-    case 25:
-      v = trimmed(u.city());
-      return true;
-    case 26:
-      v = trimmed(u.data_phone());
-      return true;
-    case 27:
-      v = kilobytes(u.daily_download_bytes());
-      return true;
-    case 28:
-      v = kilobytes(u.download_bytes());
-      return true;
-    case 29:
-      v = grouped(support::word_text(u.download_count()).view());
-      return true;
-    case 30:
-      v = yymmdd_date(u.expiry_date());
-      return true;
-    case 31:
-      v = s.state.first_name;
-      return true;
-    case 32:
-      v = trimmed(u.home_phone());
-      return true;
-    case 33:
-      v.clear();
-      return true;  // no conference names are kept
-    case 34:
-      v = yymmdd_date(u.last_date_on());
-      return true;
-    case 35:
-      v = u.last_time_on();
-      return true;
-    case 36:
-      v = "-1";
-      return true;  // no call counter is kept
-    case 37:
-      v = grouped(support::word_text(u.times_on()).view());
-      return true;
-    case 38:
-      v = grouped(support::int_text(s.state.security_level).view());
-      return true;
-    case 39:
-      v = support::date_text(s).view();
-      return true;
-    case 40:
-      v = support::time_text(s).view();
-      return true;
-    case 41:
-      v = grouped(support::int_text(s.sys.minutes_left_field()).view());
-      return true;
-    case 42:
-      v = grouped(support::int_text(s.sys.time_allowed()).view());
-      return true;
-    case 43:
-      v = grouped(support::int_text(session::minutes_used(s)).view());
-      return true;
-    case 44:
-      v = kilobytes(u.upload_bytes());
-      return true;
-    case 45:
-      v = grouped(support::word_text(u.upload_count()).view());
-      return true;
-    case 46:
-      v = s.state.user_name;
-      return true;
-    case 47:
-    case 48:
-      v = "0";
-      return true;
-    case 49:
-      v = "YES";
-      return true;
-    case 50:
-      v = "NO";
-      return true;
-    case 51:
-      v = s.config.event_time;
-      return true;
-    case 52:
-    case 53:
-    case 54:
-    case 55:
-    case 56:
-    case 57:
-    case 58:
-    case 59:
-      v = colour_sequence(s, number - 51).view();
-      return true;
-    case 60:
-      v = colour_sequence(s, kDefaultColour).view();
-      return true;
-    case 61:
-      v = "\x1b[2J\f";
-      s.console.line_count = 1;
-      return true;
-    case 62:
-      v = "\x1b[K";
-      return true;
-    case 63:
-      v.clear();
-      s.console.line_count = kNonStopLineCount;
-      return true;
-    case 64:
-      v.clear();
-      force_more(s);
-      return true;
-    case 65:
-      v.clear();
-      wait_for_enter(s);
-      return true;
-    case 67:
-      v = s.state.start_dir;
-      return true;
-    case 69:
-      v.clear();
-      beep(s);
-      return true;
-    case 70:
-      v = trimmed(s.sys.connect_speed());
-      return true;
-    default:
-      return false;
-  }
+Value colour(Session& s, int number) {
+  return Value(colour_sequence(s, number).view());
+}
+
+// A token that stands for an action: the action runs and the token is removed.
+template <void (*run)(Session&)>
+Made action(Session& s) {
+  run(s);
+  return Value();
 }
 
 bool is_code_digit(char c) {
@@ -305,7 +112,7 @@ bool is_code_digit(char c) {
 
 // The @X codes from the occurrence at pos on: each well-formed code is replaced wherever it
 // occurs; the first ill-formed one is written "@x" and ends the handling.
-void apply_attr_codes(session::Session& s, Str255& work, std::size_t pos) {
+void apply_attr_codes(Session& s, Str255& work, std::size_t pos) {
   while (pos != std::string_view::npos) {
     std::string_view w = work.view();
     if (pos + 3 < w.size() && is_code_digit(w[pos + 2]) && is_code_digit(w[pos + 3])) {
@@ -320,12 +127,14 @@ void apply_attr_codes(session::Session& s, Str255& work, std::size_t pos) {
   }
 }
 
+constexpr std::string_view kIfMember = "$IFMEMBER-";
+
 // "$IFMEMBER-" followed by a conference number: the digits and the character after them go;
 // conference 0, the main board every caller belongs to, gives "YES". Other numbers, and a
 // token with no digits, leave the token in place.
-void apply_if_member(Str255& work, std::size_t pos) {
+void apply_if_member(Session&, Str255& work, std::size_t pos) {
   std::string_view w = work.view();
-  std::size_t digits_at = pos + token(kIfMemberToken).size();
+  std::size_t digits_at = pos + kIfMember.size();
   std::size_t end = digits_at;
   std::int32_t number = 0;
   while (end < w.size() && w[end] >= '0' && w[end] <= '9') {
@@ -345,23 +154,134 @@ void apply_if_member(Str255& work, std::size_t pos) {
   work = out;
 }
 
-// Applies token number at its first occurrence pos.
-void apply_token(session::Session& s, Str255& work, int number, std::size_t pos) {
-  if (number == kAttrCodeToken) {
-    apply_attr_codes(s, work, pos);
+struct Token {
+  std::string_view text;
+  // The value that replaces every occurrence; actions run while it is made, before the text
+  // they stand in is shown.
+  Made (*value)(Session& s) = nullptr;
+  // A token with a rule of its own, applied from the first occurrence found.
+  void (*rule)(Session& s, Str255& work, std::size_t pos) = nullptr;
+};
+
+// The tokens in the order they are tried; the order decides which of two overlapping tokens
+// wins and how many passes a late token gets. The parameter tokens are not among them: they go
+// in after all of these (put_parameters).
+constexpr auto kTokens = std::to_array<Token>({
+    {"$5W$", [](Session& s) -> Made { return word_number(s.console.macro_params.macro_word5); }},
+    {"$6W$", [](Session& s) -> Made { return word_number(s.console.macro_params.macro_word6); }},
+    {"$7L$", [](Session& s) -> Made { return long_number(s.console.macro_params.macro_long7); }},
+    {"$8S$",
+     [](Session& s) -> Made {
+       const auto& single = s.console.macro_params.macro_single8;
+       return grouped(support::mbf_single_text(support::MbfSingle(single)).view());
+     }},
+    {"$C$", [](Session& s) -> Made { return trimmed(s.sys.connect_speed()); }},
+    {"$B$", [](Session& s) -> Made { return trimmed(s.sys.port_speed()); }},
+    {"$N$",
+     [](Session& s) -> Made { return int_number(s.state.local_mode ? 0 : s.config.comm_port); }},
+    {"$R$", [](Session& s) -> Made { return s.state.door_res_path; }},
+    {"$@$",
+     [](Session& s) -> Made {
+       Value v = "@";
+       v += s.state.system_dir;
+       v += "\\$DOOR.NAM";
+       return v;
+     }},
+    {"$FIRST$", [](Session& s) -> Made { return s.state.first_name; }},
+    {"$SCRATCH$", [](Session& s) -> Made { return s.state.scratch_name; }},
+    {"$MAIL$", [](Session& s) -> Made { return s.state.mail_name; }},
+    {"$SYSOP$", [](Session& s) -> Made { return configured(s.config.sysop_name); }},
+    {"$NAME$", [](Session& s) -> Made { return s.state.user_name; }},
+    {"$CONF$", [](Session& s) -> Made { return word_number(s.user.conference_byte()); }},
+    {"$TIME$", [](Session& s) -> Made { return int_number(s.sys.minutes_left_field()); }},
+    {"$NODE$", [](Session& s) -> Made { return configured(s.config.node_number); }},
+    {"$CONFNUM$", [](Session& s) -> Made { return word_number(s.state.conference_number); }},
+    {"@BOARDNAME@", [](Session& s) -> Made { return configured(s.config.board_name); }},
+    {"@BYTELIMIT@",
+     [](Session& s) -> Made {
+       if (unlimited(s)) return Value("Unlimited");
+       return kilobytes(support::int_text(s.sys.kbytes_allowed()).view());
+     }},
+    {"@BYTESLEFT@",
+     [](Session& s) -> Made {
+       if (unlimited(s)) return Value("Unlimited");
+       return kilobytes(support::word_text(session::kbytes_left(s)).view());
+     }},
+    {"@CITY@", [](Session& s) -> Made { return trimmed(s.user.city()); }},
+    {"@DATAPHONE@", [](Session& s) -> Made { return trimmed(s.user.data_phone()); }},
+    {"@DAYBYTES@", [](Session& s) -> Made { return kilobytes(s.user.daily_download_bytes()); }},
+    {"@DLBYTES@", [](Session& s) -> Made { return kilobytes(s.user.download_bytes()); }},
+    {"@DLFILES@", [](Session& s) -> Made { return word_number(s.user.download_count()); }},
+    {"@EXPDATE@", [](Session& s) -> Made { return yymmdd_date(s.user.expiry_date()); }},
+    {"@FIRST@", [](Session& s) -> Made { return s.state.first_name; }},
+    {"@HOMEPHONE@", [](Session& s) -> Made { return trimmed(s.user.home_phone()); }},
+    {"@INCONF@", [](Session&) -> Made { return Value(); }},  // no conference names are kept
+    {"@LASTDATEON@", [](Session& s) -> Made { return yymmdd_date(s.user.last_date_on()); }},
+    {"@LASTTIMEON@", [](Session& s) -> Made { return Value(s.user.last_time_on()); }},
+    {"@NUMCALLS@", [](Session&) -> Made { return Value("-1"); }},  // no call counter is kept
+    {"@NUMTIMESON@", [](Session& s) -> Made { return word_number(s.user.times_on()); }},
+    {"@SECURITY@", [](Session& s) -> Made { return int_number(s.state.security_level); }},
+    {"@SYSDATE@", [](Session& s) -> Made { return Value(support::date_text(s).view()); }},
+    {"@SYSTIME@", [](Session& s) -> Made { return Value(support::time_text(s).view()); }},
+    {"@TIMELEFT@", [](Session& s) -> Made { return int_number(s.sys.minutes_left_field()); }},
+    {"@TIMELIMIT@", [](Session& s) -> Made { return int_number(s.sys.time_allowed()); }},
+    {"@TIMEUSED@", [](Session& s) -> Made { return int_number(session::minutes_used(s)); }},
+    {"@UPBYTES@", [](Session& s) -> Made { return kilobytes(s.user.upload_bytes()); }},
+    {"@UPFILES@", [](Session& s) -> Made { return word_number(s.user.upload_count()); }},
+    {"@USER@", [](Session& s) -> Made { return s.state.user_name; }},
+    {"$LASTMSGNO$", [](Session&) -> Made { return Value("0"); }},
+    {"$MSGCOUNT$", [](Session&) -> Made { return Value("0"); }},
+    {"$YES$", [](Session&) -> Made { return Value("YES"); }},
+    {"$NO$", [](Session&) -> Made { return Value("NO"); }},
+    {"@EVENT@", [](Session& s) -> Made { return s.config.event_time; }},
+    {"$RED$", [](Session& s) -> Made { return colour(s, kRed); }},
+    {"$GREEN$", [](Session& s) -> Made { return colour(s, kGreen); }},
+    {"$YELLOW$", [](Session& s) -> Made { return colour(s, kYellow); }},
+    {"$BLUE$", [](Session& s) -> Made { return colour(s, kBlue); }},
+    {"$MAGENTA$", [](Session& s) -> Made { return colour(s, kMagenta); }},
+    {"$CYAN$", [](Session& s) -> Made { return colour(s, kCyan); }},
+    {"$WHITE$", [](Session& s) -> Made { return colour(s, kWhite); }},
+    {"$GRAY$", [](Session& s) -> Made { return colour(s, kGray); }},
+    {"$DEFAULT$", [](Session& s) -> Made { return colour(s, kDefaultColour); }},
+    {"@CLS@",
+     [](Session& s) -> Made {
+       s.console.line_count = 1;
+       return Value("\x1b[2J\f");
+     }},
+    {"$CLREOL$", [](Session&) -> Made { return Value("\x1b[K"); }},
+    {"$NONSTOP$",
+     [](Session& s) -> Made {
+       s.console.line_count = kNonStopLineCount;
+       return Value();
+     }},
+    {"@MORE@", action<force_more>},
+    {"@WAIT@", action<wait_for_enter>},
+    {.text = kIfMember, .rule = apply_if_member},
+    {"$PLAY$", [](Session& s) -> Made { return s.state.start_dir; }},
+    {.text = "@X", .rule = apply_attr_codes},
+    {"@BEEP@", action<beep>},
+    {"@BPS@", [](Session& s) -> Made { return trimmed(s.sys.connect_speed()); }},
+});
+
+// Any token found from here on in the table starts a new pass; "$5W$", tried first, does not.
+constexpr std::size_t kFirstRestartToken = 1;
+constexpr int kMaxPasses = 20;
+
+// The parameter texts' tokens: "$2$" stands for macro_text2, and so on.
+constexpr std::array<std::string_view, 3> kParameterTokens{"$2$", "$3$", "$4$"};
+
+// Applies the token at its first occurrence pos.
+void apply_token(Session& s, Str255& work, const Token& token, std::size_t pos) {
+  if (token.rule != nullptr) {
+    token.rule(s, work, pos);
     return;
   }
-  if (number == kIfMemberToken) {
-    apply_if_member(work, pos);
-    return;
-  }
-  Value v;
-  if (token_value(s, number, v)) support::replace_all(work, token(number), v.view());
+  if (const Made v = token.value(s)) support::replace_all(work, token.text, v->view());
 }
 
 // The parameter texts go in last and in one scan from left to right, so that nothing in them,
 // not even another parameter token, is taken for a token; each slot is put in at most 10 times.
-void put_parameters(session::Session& s, Str255& work) {
+void put_parameters(Session& s, Str255& work) {
   if (work.view().find('$') == std::string_view::npos) return;
   const auto& p = s.console.macro_params;
   const std::array<std::string_view, 3> values{p.macro_text2.view(), p.macro_text3.view(),
@@ -373,7 +293,7 @@ void put_parameters(session::Session& s, Str255& work) {
   while (i < w.size()) {
     bool put = false;
     for (std::size_t slot = 0; slot < values.size() && !put; ++slot) {
-      std::string_view t = token(static_cast<int>(slot) + 1);
+      std::string_view t = kParameterTokens[slot];
       if (used[slot] < 10 && w.substr(i).starts_with(t)) {
         out += values[slot];
         ++used[slot];
@@ -409,18 +329,18 @@ void expand_macros(session::Session& s, Str255& text) {
   }
   Str255 work(text);
   int passes = 1;
-  int number = kFirstPassToken;
-  while (number <= static_cast<int>(kTokens.size())) {
-    std::size_t pos = work.view().find(token(number));
+  std::size_t i = 0;
+  while (i < kTokens.size()) {
+    std::size_t pos = work.view().find(kTokens[i].text);
     if (pos != std::string_view::npos) {
-      apply_token(s, work, number, pos);
-      if (number >= kFirstRestartToken && passes < kMaxPasses) {
+      apply_token(s, work, kTokens[i], pos);
+      if (i >= kFirstRestartToken && passes < kMaxPasses) {
         ++passes;
-        number = kFirstPassToken;
+        i = 0;
         continue;
       }
     }
-    ++number;
+    ++i;
   }
   put_parameters(s, work);
   restore_literal_marks(work);

@@ -22,7 +22,6 @@ namespace {
 constexpr std::string_view kMorePrompt = "More:";
 constexpr std::string_view kMoreOptions = "(Enter) or (Y)es, (N)o, (NS)non-stop? ";
 constexpr std::string_view kEnterPrompt = "Press (Enter) to continue:";
-constexpr std::string_view kEnterNoneOptions = "(Enter)=none? ";
 constexpr std::string_view kTranslationName = "PROXMORE";
 constexpr std::string_view kMoreHelpName = "PROMORE";
 constexpr std::int16_t kMorePromptLimit = 20;
@@ -146,15 +145,6 @@ void prompt_line(session::Session& s, std::string_view prompt, std::string_view 
   read_command_line(s, true);
   translate_command(s, kTranslationName);
   s.console.line_count = 1;
-}
-
-void prompt_and_read(session::Session& s, std::string_view prompt, std::string_view options) {
-  show_prompt(s, prompt, options);
-  read_command_line(s, false);
-}
-
-void prompt_enter_none(session::Session& s, std::string_view prompt) {
-  prompt_and_read(s, prompt, kEnterNoneOptions);
 }
 
 void read_command_line(session::Session& s, bool erase) {

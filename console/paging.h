@@ -27,10 +27,6 @@ void show_prompt(session::Session& s, std::string_view prompt, std::string_view 
 // show_prompt, read_command_line with the erase on, command translation "PROXMORE",
 // line_count := 1.
 void prompt_line(session::Session& s, std::string_view prompt, std::string_view options);
-// show_prompt, read_command_line with the erase off.
-void prompt_and_read(session::Session& s, std::string_view prompt, std::string_view options);
-// prompt_and_read(prompt, "(Enter)=none? ").
-void prompt_enter_none(session::Session& s, std::string_view prompt);
 
 // Reads one answer line into pending_input, upper-cased; a trailing " NS" or ";NS" is removed
 // and switches to non-stop. erase: blank the prompt line afterwards instead of a line end.

@@ -2,13 +2,16 @@
 
 #include "session/bbs_config.h"
 
+#include <array>
+#include <span>
+
 #include "comm/local_console.h"
 #include "session/failure.h"
 #include "session/session.h"
+#include "session/text_file.h"
 #include "support/heap_text.h"
 #include "support/number_text.h"
 #include "support/paths.h"
-#include "session/text_file.h"
 #include "support/trim.h"
 
 namespace session {
@@ -117,10 +120,6 @@ bool dat_flag(Session& s) {
   return parse_dat_flag(dat_line(s, 256).view());
 }
 
-std::string dat_string(Session& s) {
-  return dat_line(s, 255).str();
-}
-
 void dat_skip(Session& s, int n) {
   for (int i = 0; i < n; ++i) s.state.dat.scratch = dat_text(s, 255);
 }
@@ -133,9 +132,89 @@ void dat_close(Session& s) {
 
 namespace {
 
-void read_string(Session& s, support::HeapText& field) {
-  support::savestr(s, field, dat_line(s, 255).view());
+// A PCBOARD.DAT line being read, with line 110 held until line 111 joins it into the default
+// colour.
+struct DatReading {
+  Session& s;
+  support::PStr<10> colour_second;
+};
+
+// A line the configuration keeps, and how it is read into its field.
+struct DatLine {
+  int number;
+  void (*read)(DatReading& r);
+};
+
+template <support::HeapText BbsConfig::*field>
+void string_line(DatReading& r) {
+  support::savestr(r.s, r.s.config.*field, dat_line(r.s, 255).view());
 }
+template <bool BbsConfig::*field>
+void flag_line(DatReading& r) {
+  r.s.config.*field = dat_flag(r.s);
+}
+template <std::int16_t BbsConfig::*field>
+void int_line(DatReading& r) {
+  r.s.config.*field = dat_int(r.s);
+}
+
+// The port line is passed over as a text line, as the lines before it are; the port is the
+// fourth character of what it held.
+void comm_port_line(DatReading& r) {
+  dat_skip(r.s, 1);
+  r.s.config.comm_port = comm_port_from_line(r.s.state.dat.scratch.view());
+}
+
+// The default colour takes effect on the local screen at once.
+void default_colour_line(DatReading& r) {
+  support::PStr<4> first = dat_line(r.s, 5);
+  r.s.config.default_colour = default_colour_from(first.view(), r.colour_second.view());
+  support::PStr<20> sgr("\x1b[");
+  sgr += r.s.config.default_colour;
+  sgr += 'm';
+  comm::local_write(r.s, sgr.view());
+}
+
+// The lines after the version line that the configuration keeps, in file order; every other
+// line up to kLastLine is passed over.
+constexpr auto kDatLines = std::to_array<DatLine>({
+    {2, string_line<&BbsConfig::sysop_name>},
+    {5, flag_line<&BbsConfig::local_graphics>},
+    {29, string_line<&BbsConfig::users_path>},
+    {30, string_line<&BbsConfig::caller_log_path>},
+    {46, string_line<&BbsConfig::transfer_log_path>},
+    {47, string_line<&BbsConfig::logoff_file>},
+    {52, comm_port_line},
+    {56, string_line<&BbsConfig::offhook_command>},
+    {57, flag_line<&BbsConfig::ignore_cts>},
+    {61, flag_line<&BbsConfig::offhook_after_drop>},
+    {71, flag_line<&BbsConfig::allow_all_input>},
+    {78, flag_line<&BbsConfig::end_after_abnormal>},
+    {81, flag_line<&BbsConfig::check_expiry>},
+    {82, flag_line<&BbsConfig::esc_key_option>},
+    {89, int_line<&BbsConfig::idle_timeout_minutes>},
+    {90, flag_line<&BbsConfig::networked>},
+    {91, string_line<&BbsConfig::node_number>},
+    {94, string_line<&BbsConfig::board_name>},
+    {96, [](DatReading& r) { r.s.config.archive_ext = dat_line(r.s, 5); }},
+    {110, [](DatReading& r) { r.colour_second = dat_line(r.s, 11); }},
+    {111, default_colour_line},
+    {112, flag_line<&BbsConfig::event_active>},
+    {113, [](DatReading& r) { r.s.config.event_time = dat_text(r.s, 8); }},
+    {114, int_line<&BbsConfig::event_margin>},
+    {116, flag_line<&BbsConfig::event_no_reduction>},
+    {119, int_line<&BbsConfig::printer_port>},
+});
+
+constexpr bool in_file_order(std::span<const DatLine> lines) {
+  int after = 1;  // the version line
+  for (const DatLine& l : lines) {
+    if (l.number <= after) return false;
+    after = l.number;
+  }
+  return after <= kLastLine;
+}
+static_assert(in_file_order(kDatLines));
 
 }  // namespace
 
@@ -152,98 +231,14 @@ void read_bbs_config(Session& s) {
     comm::local_write(s, "Warning: not tested with this version of PCBoard!\r\n");
   }
 
-  support::PStr<10> colour_second;
+  DatReading reading{s, {}};
+  auto next = kDatLines.begin();
   for (int line = 2; line <= kLastLine; ++line) {
     if (!dat_eof(s)) last_read = line;
-    switch (line) {
-      case 2:
-        read_string(s, c.sysop_name);
-        break;
-      case 5:
-        c.local_graphics = dat_flag(s);
-        break;
-      case 29:
-        read_string(s, c.users_path);
-        break;
-      case 30:
-        read_string(s, c.caller_log_path);
-        break;
-      case 46:
-        read_string(s, c.transfer_log_path);
-        break;
-      case 47:
-        read_string(s, c.logoff_file);
-        break;
-      case 52:
-        dat_skip(s, 1);
-        c.comm_port = comm_port_from_line(s.state.dat.scratch.view());
-        break;
-      case 56:
-        read_string(s, c.offhook_command);
-        break;
-      case 57:
-        c.ignore_cts = dat_flag(s);
-        break;
-      case 61:
-        c.offhook_after_drop = dat_flag(s);
-        break;
-      case 71:
-        c.allow_all_input = dat_flag(s);
-        break;
-      case 78:
-        c.end_after_abnormal = dat_flag(s);
-        break;
-      case 81:
-        c.check_expiry = dat_flag(s);
-        break;
-      case 82:
-        c.esc_key_option = dat_flag(s);
-        break;
-      case 89:
-        c.idle_timeout_minutes = dat_int(s);
-        break;
-      case 90:
-        c.networked = dat_flag(s);
-        break;
-      case 91:
-        read_string(s, c.node_number);
-        break;
-      case 94:
-        read_string(s, c.board_name);
-        break;
-      case 96:
-        c.archive_ext = dat_line(s, 5);
-        break;
-      case 110:
-        colour_second = dat_line(s, 11);
-        break;
-      case 111: {
-        support::PStr<4> first = dat_line(s, 5);
-        c.default_colour = default_colour_from(first.view(), colour_second.view());
-        support::PStr<20> sgr("\x1b[");
-        sgr += c.default_colour;
-        sgr += 'm';
-        comm::local_write(s, sgr.view());
-        break;
-      }
-      case 112:
-        c.event_active = dat_flag(s);
-        break;
-      case 113:
-        c.event_time = dat_text(s, 8);
-        break;
-      case 114:
-        c.event_margin = dat_int(s);
-        break;
-      case 116:
-        c.event_no_reduction = dat_flag(s);
-        break;
-      case 119:
-        c.printer_port = dat_int(s);
-        break;
-      default:
-        dat_skip(s, 1);
-        break;
+    if (next != kDatLines.end() && next->number == line) {
+      (next++)->read(reading);
+    } else {
+      dat_skip(s, 1);
     }
   }
   dat_close(s);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "support/pstr.h"
@@ -29,8 +28,6 @@ support::PStr<255> dat_text(Session& s, std::size_t max);
 std::int16_t dat_int(Session& s);
 // True when the line starts with '-' or 'Y'.
 bool dat_flag(Session& s);
-// A line of at most 254 characters kept as a heap text.
-std::string dat_string(Session& s);
 // Passes over n lines; the last one stays in the scratch text.
 void dat_skip(Session& s, int n);
 void dat_close(Session& s);

@@ -55,11 +55,11 @@ void remember_handle(Session& s, int handle, std::string_view name) {
 
 support::PStr<20> error_text(std::uint16_t error) {
   switch (error) {
-    case kErrorFileNotFound:
+    case pc::dos_error::kFileNotFound:
       return "FILE NOT FOUND";
-    case kErrorPathNotFound:
+    case pc::dos_error::kPathNotFound:
       return "DIR NOT FOUND";
-    case kErrorAccessDenied:
+    case pc::dos_error::kAccessDenied:
       return "ACCESS DENIED";
     default:
       return support::word_text(error).view();
@@ -120,9 +120,9 @@ int handle_open(Session& s, std::string_view name, int mode) {
       return handle;
     }
     // Optional files are probed by opening them: a missing one is no failure to report.
-    if (r.error == kErrorFileNotFound) return -1;
+    if (r.error == pc::dos_error::kFileNotFound) return -1;
     detail::report(s, r.error, "OPEN");
-    if (r.error == kErrorPathNotFound) return -1;
+    if (r.error == pc::dos_error::kPathNotFound) return -1;
   }
   fa.last_result = -1;
   return -1;
@@ -156,7 +156,7 @@ int handle_read(Session& s, int handle, void* buffer, std::size_t count) {
     if (r.ok()) return static_cast<int>(r.value);
     detail::report(s, r.error, "READ");
     // Only a region another node has locked is worth waiting for.
-    if (r.error != kErrorAccessDenied) break;
+    if (r.error != pc::dos_error::kAccessDenied) break;
   }
   fa.last_result = -1;
   return -1;

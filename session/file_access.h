@@ -25,11 +25,6 @@ inline constexpr int kSeekStart = 0;
 inline constexpr int kSeekCurrent = 1;
 inline constexpr int kSeekEnd = 2;
 
-// DOS error codes the layer treats specially.
-inline constexpr std::uint16_t kErrorFileNotFound = 2;
-inline constexpr std::uint16_t kErrorPathNotFound = 3;
-inline constexpr std::uint16_t kErrorAccessDenied = 5;
-
 // Start-up: the retry count from the environment variable RETRY_COUNT. Absent, empty, 0, not a
 // number, negative or beyond 16 bits gives 5.
 void init_file_access(Session& s);

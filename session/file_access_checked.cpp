@@ -74,8 +74,8 @@ bool lock_record(Session& s, int handle, std::uint32_t offset, std::uint16_t siz
     }
     if (!lock_busy(r.error)) return true;
     // To the sysop this is the read or write of a region another node holds.
-    s.files.last_error = kErrorAccessDenied;
-    detail::report(s, kErrorAccessDenied, word);
+    s.files.last_error = pc::dos_error::kAccessDenied;
+    detail::report(s, pc::dos_error::kAccessDenied, word);
   }
   return false;
 }

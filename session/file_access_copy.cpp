@@ -27,7 +27,7 @@ int io_result(const Session& s, int fallback) {
 // time. The I/O result of these steps.
 int touch(Session& s, std::string_view name) {
   int handle = handle_open(s, name, kOpenReadWrite);
-  if (handle == -1) return io_result(s, kErrorFileNotFound);
+  if (handle == -1) return io_result(s, pc::dos_error::kFileNotFound);
   int result = 0;
   char byte = 0;
   int n = handle_read(s, handle, &byte, 1);
@@ -47,7 +47,7 @@ int copy(Session& s, std::string_view from, std::string_view to) {
   const support::PStr<65> source = from;
   const support::PStr<65> target = to;
   int in = handle_open(s, source.view(), kOpenRead);
-  if (in == -1) return io_result(s, kErrorFileNotFound);
+  if (in == -1) return io_result(s, pc::dos_error::kFileNotFound);
 
   // The buffer is settled before the target is created, so a copy that cannot be made leaves
   // the target as it was.

@@ -122,7 +122,7 @@ TEST_F(FileAccessTest, OpenMissingFileIsSilentAndImmediate) {
   EXPECT_TRUE(dos_error_lines().empty());
   EXPECT_EQ(now_ms(), before);
   EXPECT_EQ(s.files.last_name.view(), "C:\\NOTHERE.DAT");
-  EXPECT_EQ(s.files.last_error, kErrorFileNotFound);
+  EXPECT_EQ(s.files.last_error, pc::dos_error::kFileNotFound);
 }
 
 TEST_F(FileAccessTest, OpenInMissingDirectoryGivesOneDirNotFoundLine) {
@@ -471,7 +471,7 @@ TEST_F(FileAccessTest, FailureMessageNamesTheHandlesFile) {
 
 TEST_F(FileAccessTest, OpenRefusedTwiceThenGranted) {
   host.write_file("USERS", users_of(1));
-  faulty.fail(fault(rig::FileOp::kOpen, "USERS", kErrorAccessDenied, 2));
+  faulty.fail(fault(rig::FileOp::kOpen, "USERS", pc::dos_error::kAccessDenied, 2));
   int h = handle_open(s, "C:\\USERS", kOpenRead);
   EXPECT_NE(h, -1);
   EXPECT_EQ(
@@ -485,7 +485,7 @@ TEST_F(FileAccessTest, ReadRetriedOnlyWhenAccessDenied) {
   int h = handle_open(s, "C:\\USERS", kOpenRead);
   ASSERT_NE(h, -1);
   char buf[kRecord];
-  faulty.fail(fault(rig::FileOp::kRead, "USERS", kErrorAccessDenied, 2));
+  faulty.fail(fault(rig::FileOp::kRead, "USERS", pc::dos_error::kAccessDenied, 2));
   EXPECT_EQ(handle_read(s, h, buf, kRecord), 400);
   EXPECT_EQ(dos_error_lines().size(), 2u);
 
@@ -527,7 +527,7 @@ TEST_F(FileAccessTest, ShortWriteAddsNoPartOfARecord) {
 
 TEST_F(FileAccessTest, WriteErrorShowsAxAsUnsigned) {
   host.write_file("USERS", users_of(2));
-  faulty.fail(fault(rig::FileOp::kWrite, "USERS", kErrorAccessDenied));
+  faulty.fail(fault(rig::FileOp::kWrite, "USERS", pc::dos_error::kAccessDenied));
   int h = open_or_fail(s, "C:\\USERS", kOpenReadWrite, 9998);
   const std::string z(kRecord, 'Z');
   std::string out = fatal_output([&] { checked_write(s, h, z.data(), kRecord); });

@@ -125,6 +125,26 @@ inline void put_text(std::span<std::uint8_t> image, RecordField f, std::string_v
 
 }  // namespace record_bytes
 
+// The raw field access of a record image type; Record keeps the bytes and gives them as image().
+template <class Record>
+class RecordFields {
+ public:
+  std::uint16_t get_u16(RecordField f) const { return support::get_u16(bytes_of(), f.offset); }
+  void put_u16(RecordField f, std::uint16_t v) { support::put_u16(bytes_of(), f.offset, v); }
+  std::int16_t get_i16(RecordField f) const { return support::get_i16(bytes_of(), f.offset); }
+  void put_i16(RecordField f, std::int16_t v) { support::put_i16(bytes_of(), f.offset, v); }
+  std::uint8_t byte(RecordField f) const { return bytes_of()[f.offset]; }
+  void put_byte(RecordField f, std::uint8_t v) { bytes_of()[f.offset] = v; }
+  std::string_view text(RecordField f) const { return record_bytes::text(bytes_of(), f); }
+  void put_text(RecordField f, std::string_view v) { record_bytes::put_text(bytes_of(), f, v); }
+
+ private:
+  std::span<const std::uint8_t> bytes_of() const {
+    return static_cast<const Record&>(*this).image();
+  }
+  std::span<std::uint8_t> bytes_of() { return static_cast<Record&>(*this).image(); }
+};
+
 // The fields of the 144-byte PCBOARD.SYS record. The kSysUnused ranges are PCBoard's own: the door
 // never reads them and writes them back as they came.
 inline constexpr RecordField kSysDisplayOn{0, 2};    // flag: output shown on the local screen
@@ -169,7 +189,7 @@ inline constexpr std::array kSysFields{
 };
 
 // The PCBOARD.SYS image: the 144-byte record, then every byte PCBoard wrote after it.
-struct PcboardSys {
+struct PcboardSys : RecordFields<PcboardSys> {
   static constexpr std::size_t kRecordSize = 144;
 
   std::array<std::uint8_t, kRecordSize> record{};
@@ -177,15 +197,8 @@ struct PcboardSys {
   std::size_t record_count = 0;    // bytes of the record actually read (count 1)
   // Count 2 is tail.size().
 
-  // Raw access.
-  std::uint16_t get_u16(RecordField f) const { return support::get_u16(record, f.offset); }
-  void put_u16(RecordField f, std::uint16_t v) { support::put_u16(record, f.offset, v); }
-  std::int16_t get_i16(RecordField f) const { return support::get_i16(record, f.offset); }
-  void put_i16(RecordField f, std::int16_t v) { support::put_i16(record, f.offset, v); }
-  std::uint8_t byte(RecordField f) const { return record[f.offset]; }
-  void put_byte(RecordField f, std::uint8_t v) { record[f.offset] = v; }
-  std::string_view text(RecordField f) const { return record_bytes::text(record, f); }
-  void put_text(RecordField f, std::string_view v) { record_bytes::put_text(record, f, v); }
+  std::span<std::uint8_t> image() { return record; }
+  std::span<const std::uint8_t> image() const { return record; }
   // Only the first character of a flag is tested.
   bool flag(RecordField f) const { return record[f.offset] == '-'; }
   void put_flag(RecordField f, bool on) { put_text(f, on ? "-1" : " 0"); }
@@ -306,20 +319,14 @@ inline constexpr std::array kUserFields{
 };
 
 // One 400-byte record of PCBoard's USERS file, kept whole and written back whole.
-struct UserRecord {
+struct UserRecord : RecordFields<UserRecord> {
   static constexpr std::size_t kSize = 400;
   using Mbf = std::array<std::uint8_t, 8>;  // an 8-byte Microsoft Binary Format double
 
   std::array<std::uint8_t, kSize> bytes{};
 
-  std::uint16_t get_u16(RecordField f) const { return support::get_u16(bytes, f.offset); }
-  void put_u16(RecordField f, std::uint16_t v) { support::put_u16(bytes, f.offset, v); }
-  std::int16_t get_i16(RecordField f) const { return support::get_i16(bytes, f.offset); }
-  void put_i16(RecordField f, std::int16_t v) { support::put_i16(bytes, f.offset, v); }
-  std::uint8_t byte(RecordField f) const { return bytes[f.offset]; }
-  void put_byte(RecordField f, std::uint8_t v) { bytes[f.offset] = v; }
-  std::string_view text(RecordField f) const { return record_bytes::text(bytes, f); }
-  void put_text(RecordField f, std::string_view v) { record_bytes::put_text(bytes, f, v); }
+  std::span<std::uint8_t> image() { return bytes; }
+  std::span<const std::uint8_t> image() const { return bytes; }
   Mbf mbf(RecordField f) const {
     Mbf m{};
     for (std::size_t i = 0; i < m.size(); ++i) m[i] = bytes[f.offset + i];

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/pc/dos.h"
 #include "session/file_access.h"
 #include "session/session.h"
 
@@ -49,7 +50,7 @@ void empty(Session& s, TextFile& f) {
 // The DOS error code of an open that gave no handle. A name that is empty reaches no DOS call;
 // DOS itself would say the file does not exist.
 int open_error(const Session& s) {
-  return s.files.last_error != 0 ? s.files.last_error : kErrorFileNotFound;
+  return s.files.last_error != 0 ? s.files.last_error : pc::dos_error::kFileNotFound;
 }
 
 void opened(TextFile& f, int handle, TextMode mode) {

@@ -304,11 +304,11 @@ TEST_F(TextFileTest, OpenFailuresGiveTheDosErrorCode) {
   host.make_directory("SUB");
   TextFile f;
   assign_text_file(s, f, "C:\\MISSING.TXT");
-  EXPECT_EQ(open_text_read(s, f), kErrorFileNotFound);
+  EXPECT_EQ(open_text_read(s, f), pc::dos_error::kFileNotFound);
   EXPECT_EQ(f.mode, TextMode::closed);
   assign_text_file(s, f, "C:\\NODIR\\MISSING.TXT");
-  EXPECT_EQ(open_text_read(s, f), kErrorPathNotFound);
-  EXPECT_EQ(open_text_write(s, f), kErrorPathNotFound);
+  EXPECT_EQ(open_text_read(s, f), pc::dos_error::kPathNotFound);
+  EXPECT_EQ(open_text_write(s, f), pc::dos_error::kPathNotFound);
   assign_text_file(s, f, "");
   EXPECT_NE(open_text_read(s, f), 0);
   // A closed file reads as exhausted, never as a crash.

@@ -16,7 +16,7 @@ namespace {
 class RemoveRefused final : public ForwardingFiles {
  public:
   using ForwardingFiles::ForwardingFiles;
-  std::uint16_t remove(std::string_view) override { return host::file_error::kAccessDenied; }
+  std::uint16_t remove(std::string_view) override { return host::dos_error::kAccessDenied; }
 };
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
@@ -63,7 +63,7 @@ TEST(ForwardingFilesTest, EveryCallReachesTheWrappedFileSystem) {
   EXPECT_EQ(files.current_directory(-1).value, "PCB");
   EXPECT_EQ(files.change_directory("C:\\"), 0);
 
-  EXPECT_EQ(files.remove("C:\\PCB\\USERS.OLD"), host::file_error::kAccessDenied);
+  EXPECT_EQ(files.remove("C:\\PCB\\USERS.OLD"), host::dos_error::kAccessDenied);
   EXPECT_TRUE(host.exists("PCB/USERS.OLD"));
   EXPECT_EQ(files.base().remove("C:\\PCB\\USERS.OLD"), 0);
   EXPECT_EQ(files.remove_directory("C:\\PCB"), 0);

@@ -20,16 +20,16 @@ namespace files_detail {
 std::uint16_t dos_error_of(int err) {
   switch (err) {
     case 0:
-      return file_error::kNone;
+      return dos_error::kNone;
     case ENOENT:
-      return file_error::kFileNotFound;
+      return dos_error::kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return file_error::kPathNotFound;
+      return dos_error::kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return file_error::kTooManyOpenFiles;
+      return dos_error::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -38,15 +38,15 @@ std::uint16_t dos_error_of(int err) {
     case ENOTEMPTY:
     case EBUSY:
     case ETXTBSY:
-      return file_error::kAccessDenied;
+      return dos_error::kAccessDenied;
     case EBADF:
-      return file_error::kInvalidHandle;
+      return dos_error::kInvalidHandle;
     case EXDEV:
-      return file_error::kNotSameDevice;
+      return dos_error::kNotSameDevice;
     case EAGAIN:
-      return file_error::kLockViolation;
+      return dos_error::kLockViolation;
     default:
-      return file_error::kGeneralFailure;
+      return dos_error::kGeneralFailure;
   }
 }
 
@@ -105,9 +105,9 @@ FileResult<FileInfo> info_of(const std::string& host, std::string name) {
 // opened for it.
 template <class Open>
 std::uint16_t refusal(const Open* o, bool Open::*allowed) {
-  if (o == nullptr) return file_error::kInvalidHandle;
-  if (!(o->*allowed)) return file_error::kAccessDenied;
-  return file_error::kNone;
+  if (o == nullptr) return dos_error::kInvalidHandle;
+  if (!(o->*allowed)) return dos_error::kAccessDenied;
+  return dos_error::kNone;
 }
 
 }  // namespace
@@ -125,30 +125,30 @@ FileResult<FileId> PosixFileSystem::open(std::string_view path, Access access, S
     return out;
   }
   if (!r.value.exists || r.value.wildcard) {
-    out.error = file_error::kFileNotFound;
+    out.error = dos_error::kFileNotFound;
     return out;
   }
   if (r.value.directory) {
-    out.error = file_error::kAccessDenied;
+    out.error = dos_error::kAccessDenied;
     return out;
   }
   auto o = std::make_unique<Open>();
   int err = 0;
   o->fd = open_descriptor(r.value.host, access, O_NOCTTY, o->readable, o->writable, err);
   if (o->fd < 0) {
-    out.error = err == ENOENT ? file_error::kFileNotFound : dos_error_of(err);
+    out.error = err == ENOENT ? dos_error::kFileNotFound : dos_error_of(err);
     return out;
   }
   struct stat st {};
   if (::fstat(o->fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(o->fd);
-    out.error = file_error::kAccessDenied;
+    out.error = dos_error::kAccessDenied;
     return out;
   }
   o->stream = is_stream(st);
   if (!take_share_tokens(o->fd, access, sharing)) {
     ::close(o->fd);
-    out.error = file_error::kSharingViolation;
+    out.error = dos_error::kSharingViolation;
     return out;
   }
   o->drive = r.value.drive;
@@ -175,11 +175,11 @@ FileResult<FileId> PosixFileSystem::create(std::string_view path, bool read_only
     return out;
   }
   if (r.value.wildcard || r.value.root) {
-    out.error = file_error::kPathNotFound;
+    out.error = dos_error::kPathNotFound;
     return out;
   }
   if (r.value.directory) {
-    out.error = file_error::kAccessDenied;
+    out.error = dos_error::kAccessDenied;
     return out;
   }
   auto o = std::make_unique<Open>();
@@ -187,13 +187,13 @@ FileResult<FileId> PosixFileSystem::create(std::string_view path, bool read_only
                  read_only ? 0444 : 0666);
   if (o->fd < 0) {
     int err = errno;
-    out.error = err == ENOENT ? file_error::kPathNotFound : dos_error_of(err);
+    out.error = err == ENOENT ? dos_error::kPathNotFound : dos_error_of(err);
     return out;
   }
   o->readable = o->writable = true;
   if (!take_share_tokens(o->fd, Access::kReadWrite, Sharing::kCompatibility)) {
     ::close(o->fd);
-    out.error = file_error::kSharingViolation;
+    out.error = dos_error::kSharingViolation;
     return out;
   }
   struct stat st {};
@@ -231,7 +231,7 @@ FileResult<std::uint32_t> PosixFileSystem::read(FileId file, std::uint64_t offse
     return out;
   }
   if (held_elsewhere(o->fd, offset, buffer.size())) {
-    out.error = file_error::kAccessDenied;
+    out.error = dos_error::kAccessDenied;
     return out;
   }
   std::size_t done = 0;
@@ -271,7 +271,7 @@ FileResult<std::uint32_t> PosixFileSystem::write(FileId file, std::uint64_t offs
     return out;
   }
   if (held_elsewhere(o->fd, offset, data.size())) {
-    out.error = file_error::kAccessDenied;
+    out.error = dos_error::kAccessDenied;
     return out;
   }
   std::size_t done = 0;
@@ -295,12 +295,12 @@ FileResult<std::uint32_t> PosixFileSystem::write(FileId file, std::uint64_t offs
 
 std::uint16_t PosixFileSystem::truncate(FileId file, std::uint64_t size) {
   Open* o = find_open(file);
-  if (o == nullptr) return file_error::kInvalidHandle;
-  if (!o->writable) return file_error::kAccessDenied;
+  if (o == nullptr) return dos_error::kInvalidHandle;
+  if (!o->writable) return dos_error::kAccessDenied;
   if (::ftruncate(o->fd, static_cast<off_t>(size)) != 0) {
-    return errno == ENOSPC ? file_error::kNone : dos_error_of(errno);
+    return errno == ENOSPC ? dos_error::kNone : dos_error_of(errno);
   }
-  return file_error::kNone;
+  return dos_error::kNone;
 }
 
 FileResult<std::uint64_t> PosixFileSystem::size(FileId file) {
@@ -308,7 +308,7 @@ FileResult<std::uint64_t> PosixFileSystem::size(FileId file) {
   Open* o = find_open(file);
   struct stat st {};
   if (o == nullptr) {
-    out.error = file_error::kInvalidHandle;
+    out.error = dos_error::kInvalidHandle;
   } else if (::fstat(o->fd, &st) != 0) {
     out.error = dos_error_of(errno);
   } else {
@@ -319,10 +319,10 @@ FileResult<std::uint64_t> PosixFileSystem::size(FileId file) {
 
 std::uint16_t PosixFileSystem::close(FileId file) {
   Open* o = find_open(file);
-  if (o == nullptr) return file_error::kInvalidHandle;
+  if (o == nullptr) return dos_error::kInvalidHandle;
   ::close(o->fd);
   open_[static_cast<std::size_t>(file)].reset();
-  return file_error::kNone;
+  return dos_error::kNone;
 }
 
 int PosixFileSystem::drive_of(FileId file) {
@@ -338,66 +338,66 @@ bool PosixFileSystem::is_device(FileId file) {
 std::uint16_t PosixFileSystem::remove(std::string_view path) {
   auto r = resolve(path);
   if (!r.ok()) return r.error;
-  if (!r.value.exists || r.value.wildcard) return file_error::kFileNotFound;
-  if (r.value.directory) return file_error::kAccessDenied;
+  if (!r.value.exists || r.value.wildcard) return dos_error::kFileNotFound;
+  if (r.value.directory) return dos_error::kAccessDenied;
   // A read-only file and a file someone has open are not deleted, as under file sharing.
-  if (::access(r.value.host.c_str(), W_OK) != 0) return file_error::kAccessDenied;
+  if (::access(r.value.host.c_str(), W_OK) != 0) return dos_error::kAccessDenied;
   int fd = ::open(r.value.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd >= 0) {
     bool in_use = held_elsewhere(fd, kShareTokenBase, 4);
     ::close(fd);
-    if (in_use) return file_error::kAccessDenied;
+    if (in_use) return dos_error::kAccessDenied;
   }
   if (::unlink(r.value.host.c_str()) != 0) return dos_error_of(errno);
-  return file_error::kNone;
+  return dos_error::kNone;
 }
 
 std::uint16_t PosixFileSystem::rename(std::string_view from, std::string_view to) {
   auto a = resolve(from);
   if (!a.ok()) return a.error;
-  if (!a.value.exists || a.value.wildcard) return file_error::kFileNotFound;
+  if (!a.value.exists || a.value.wildcard) return dos_error::kFileNotFound;
   auto b = resolve(to);
   if (!b.ok()) return b.error;
-  if (b.value.wildcard || b.value.root) return file_error::kPathNotFound;
+  if (b.value.wildcard || b.value.root) return dos_error::kPathNotFound;
   if (a.value.drive >= 0 && b.value.drive >= 0 && a.value.drive != b.value.drive) {
-    return file_error::kNotSameDevice;
+    return dos_error::kNotSameDevice;
   }
-  if (b.value.exists) return file_error::kAccessDenied;
+  if (b.value.exists) return dos_error::kAccessDenied;
   if (::renameat2(AT_FDCWD, a.value.host.c_str(), AT_FDCWD, b.value.host.c_str(),
                   RENAME_NOREPLACE) == 0) {
-    return file_error::kNone;
+    return dos_error::kNone;
   }
   int err = errno;
   if (err == EINVAL || err == ENOSYS) {
     // The host file system cannot refuse to replace; the target was checked above.
-    if (exists(b.value.host)) return file_error::kAccessDenied;
-    if (::rename(a.value.host.c_str(), b.value.host.c_str()) == 0) return file_error::kNone;
+    if (exists(b.value.host)) return dos_error::kAccessDenied;
+    if (::rename(a.value.host.c_str(), b.value.host.c_str()) == 0) return dos_error::kNone;
     err = errno;
   }
-  return err == ENOENT ? file_error::kPathNotFound : dos_error_of(err);
+  return err == ENOENT ? dos_error::kPathNotFound : dos_error_of(err);
 }
 
 std::uint16_t PosixFileSystem::make_directory(std::string_view path) {
   auto r = resolve(path);
   if (!r.ok()) return r.error;
-  if (r.value.exists || r.value.wildcard) return file_error::kAccessDenied;
+  if (r.value.exists || r.value.wildcard) return dos_error::kAccessDenied;
   if (::mkdir(r.value.host.c_str(), 0777) != 0) {
-    return errno == ENOENT ? file_error::kPathNotFound : dos_error_of(errno);
+    return errno == ENOENT ? dos_error::kPathNotFound : dos_error_of(errno);
   }
-  return file_error::kNone;
+  return dos_error::kNone;
 }
 
 std::uint16_t PosixFileSystem::remove_directory(std::string_view path) {
   auto r = resolve(path);
   if (!r.ok()) return r.error;
-  if (!r.value.exists || !r.value.directory) return file_error::kPathNotFound;
-  if (r.value.root) return file_error::kAccessDenied;
+  if (!r.value.exists || !r.value.directory) return dos_error::kPathNotFound;
+  if (r.value.root) return dos_error::kAccessDenied;
   if (r.value.drive >= 0 &&
       current_dir_[static_cast<std::size_t>(r.value.drive)] == r.value.components) {
-    return file_error::kCurrentDirectory;
+    return dos_error::kCurrentDirectory;
   }
   if (::rmdir(r.value.host.c_str()) != 0) return dos_error_of(errno);
-  return file_error::kNone;
+  return dos_error::kNone;
 }
 
 FileResult<FileInfo> PosixFileSystem::stat(std::string_view path) {
@@ -408,7 +408,7 @@ FileResult<FileInfo> PosixFileSystem::stat(std::string_view path) {
     return out;
   }
   if (!r.value.exists) {
-    out.error = file_error::kFileNotFound;
+    out.error = dos_error::kFileNotFound;
     return out;
   }
   return info_of(r.value.host, r.value.components.empty() ? "" : r.value.components.back());
@@ -422,7 +422,7 @@ FileResult<std::vector<FileInfo>> PosixFileSystem::list(std::string_view directo
     return out;
   }
   if (!r.value.exists || !r.value.directory) {
-    out.error = file_error::kPathNotFound;
+    out.error = dos_error::kPathNotFound;
     return out;
   }
   DIR* dir = ::opendir(r.value.host.c_str());

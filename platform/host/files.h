@@ -44,32 +44,19 @@
 #include <vector>
 
 #include "platform/host/clock.h"
+#include "platform/host/dos_error.h"
 
 namespace host {
 
 class Environment;
 
-// Errors are DOS error codes: this is the seam DOS stands on (the same values as pc::dos_error).
-namespace file_error {
-inline constexpr std::uint16_t kNone = 0x00;
-inline constexpr std::uint16_t kFileNotFound = 0x02;
-inline constexpr std::uint16_t kPathNotFound = 0x03;
-inline constexpr std::uint16_t kTooManyOpenFiles = 0x04;
-inline constexpr std::uint16_t kAccessDenied = 0x05;
-inline constexpr std::uint16_t kInvalidHandle = 0x06;
-inline constexpr std::uint16_t kInvalidDrive = 0x0F;
-inline constexpr std::uint16_t kCurrentDirectory = 0x10;
-inline constexpr std::uint16_t kNotSameDevice = 0x11;
-inline constexpr std::uint16_t kGeneralFailure = 0x1F;
-inline constexpr std::uint16_t kSharingViolation = 0x20;
-inline constexpr std::uint16_t kLockViolation = 0x21;
-}  // namespace file_error
+// Errors are DOS error codes (platform/host/dos_error.h): this is the seam DOS stands on.
 
 template <class T>
 struct FileResult {
-  std::uint16_t error = file_error::kNone;
+  std::uint16_t error = dos_error::kNone;
   T value{};
-  [[nodiscard]] bool ok() const { return error == file_error::kNone; }
+  [[nodiscard]] bool ok() const { return error == dos_error::kNone; }
 };
 
 enum class Access : std::uint8_t { kRead, kWrite, kReadWrite };

@@ -180,7 +180,7 @@ FileResult<PosixFileSystem::Resolved> PosixFileSystem::resolve(std::string_view 
   std::size_t nul = path.find('\0');
   if (nul != std::string_view::npos) path = path.substr(0, nul);
   if (path.empty()) {
-    out.error = file_error::kPathNotFound;
+    out.error = dos_error::kPathNotFound;
     return out;
   }
   std::string root;
@@ -193,14 +193,14 @@ FileResult<PosixFileSystem::Resolved> PosixFileSystem::resolve(std::string_view 
     if (path.size() >= 2 && path[1] == ':') {
       char letter = upper_ascii(path[0]);
       if (letter < 'A' || letter > 'Z') {
-        out.error = file_error::kPathNotFound;
+        out.error = dos_error::kPathNotFound;
         return out;
       }
       drive = letter - 'A';
       path.remove_prefix(2);
     }
     if (drive < 0 || drive > 25 || root_[static_cast<std::size_t>(drive)].empty()) {
-      out.error = file_error::kPathNotFound;
+      out.error = dos_error::kPathNotFound;
       return out;
     }
     r.drive = drive;
@@ -234,12 +234,12 @@ FileResult<PosixFileSystem::Resolved> PosixFileSystem::resolve(std::string_view 
     r.host = root.empty() ? "/" : root;
     r.exists = is_directory(r.host);
     r.directory = r.exists;
-    if (!r.exists) out.error = file_error::kPathNotFound;
+    if (!r.exists) out.error = dos_error::kPathNotFound;
     return out;
   }
   std::string here = root.empty() ? "/" : root;
   if (!is_directory(here)) {
-    out.error = file_error::kPathNotFound;
+    out.error = dos_error::kPathNotFound;
     return out;
   }
   for (std::size_t i = 0; i < logical.size(); ++i) {
@@ -247,7 +247,7 @@ FileResult<PosixFileSystem::Resolved> PosixFileSystem::resolve(std::string_view 
     std::string found = find_entry(here, logical[i]);
     if (found.empty()) {
       if (!last) {
-        out.error = file_error::kPathNotFound;
+        out.error = dos_error::kPathNotFound;
         return out;
       }
       r.components.push_back(logical[i]);
@@ -259,7 +259,7 @@ FileResult<PosixFileSystem::Resolved> PosixFileSystem::resolve(std::string_view 
     here = join(here, {found});
     if (!last) {
       if (!is_directory(here)) {
-        out.error = file_error::kPathNotFound;
+        out.error = dos_error::kPathNotFound;
         return out;
       }
     } else {
@@ -278,17 +278,17 @@ int PosixFileSystem::current_drive() {
 
 std::uint16_t PosixFileSystem::set_current_drive(int drive) {
   if (drive < 0 || drive > 25 || root_[static_cast<std::size_t>(drive)].empty()) {
-    return file_error::kInvalidDrive;
+    return dos_error::kInvalidDrive;
   }
   current_drive_ = drive;
-  return file_error::kNone;
+  return dos_error::kNone;
 }
 
 FileResult<std::string> PosixFileSystem::current_directory(int drive) {
   FileResult<std::string> out;
   if (drive < 0) drive = current_drive_;
   if (drive > 25 || root_[static_cast<std::size_t>(drive)].empty()) {
-    out.error = file_error::kInvalidDrive;
+    out.error = dos_error::kInvalidDrive;
     return out;
   }
   for (const std::string& c : current_dir_[static_cast<std::size_t>(drive)]) {
@@ -301,14 +301,14 @@ FileResult<std::string> PosixFileSystem::current_directory(int drive) {
 std::uint16_t PosixFileSystem::change_directory(std::string_view path) {
   auto r = resolve(path);
   if (!r.ok()) return r.error;
-  if (!r.value.exists || !r.value.directory) return file_error::kPathNotFound;
+  if (!r.value.exists || !r.value.directory) return dos_error::kPathNotFound;
   int drive = r.value.drive;
   std::vector<std::string> below = r.value.components;
   if (drive < 0 && !locate(canonical(r.value.host), drive, below)) {
-    return file_error::kPathNotFound;  // a host directory outside every drive has no DOS name
+    return dos_error::kPathNotFound;  // a host directory outside every drive has no DOS name
   }
   current_dir_[static_cast<std::size_t>(drive)] = std::move(below);
-  return file_error::kNone;
+  return dos_error::kNone;
 }
 
 FileResult<std::string> PosixFileSystem::host_path(std::string_view path) {

@@ -80,35 +80,35 @@ using namespace files_detail;
 
 std::uint16_t PosixFileSystem::lock(FileId file, std::uint64_t offset, std::uint64_t length) {
   Open* o = find_open(file);
-  if (o == nullptr) return file_error::kInvalidHandle;
-  if (length == 0) return file_error::kNone;  // nothing to lock
-  if (offset + length > kShareTokenBase) return file_error::kLockViolation;
+  if (o == nullptr) return dos_error::kInvalidHandle;
+  if (length == 0) return dos_error::kNone;  // nothing to lock
+  if (offset + length > kShareTokenBase) return dos_error::kLockViolation;
   for (const auto& [start, len] : o->locks) {
-    if (offset < start + len && start < offset + length) return file_error::kLockViolation;
+    if (offset < start + len && start < offset + length) return dos_error::kLockViolation;
   }
   // A description that cannot write can only hold a shared lock; the look below then keeps a
   // second shared holder out as the exclusive lock would.
   if (!set_lock(o->fd, o->writable ? F_WRLCK : F_RDLCK, offset, length)) {
     int err = errno;
-    return err == EAGAIN || err == EACCES ? file_error::kLockViolation : dos_error_of(err);
+    return err == EAGAIN || err == EACCES ? dos_error::kLockViolation : dos_error_of(err);
   }
   if (!o->writable && held_elsewhere(o->fd, offset, length)) {
     set_lock(o->fd, F_UNLCK, offset, length);
-    return file_error::kLockViolation;
+    return dos_error::kLockViolation;
   }
   o->locks.emplace_back(offset, length);
-  return file_error::kNone;
+  return dos_error::kNone;
 }
 
 std::uint16_t PosixFileSystem::unlock(FileId file, std::uint64_t offset, std::uint64_t length) {
   Open* o = find_open(file);
-  if (o == nullptr) return file_error::kInvalidHandle;
-  if (length == 0) return file_error::kNone;
+  if (o == nullptr) return dos_error::kInvalidHandle;
+  if (length == 0) return dos_error::kNone;
   auto it = std::find(o->locks.begin(), o->locks.end(), std::make_pair(offset, length));
-  if (it == o->locks.end()) return file_error::kLockViolation;
+  if (it == o->locks.end()) return dos_error::kLockViolation;
   set_lock(o->fd, F_UNLCK, offset, length);
   o->locks.erase(it);
-  return file_error::kNone;
+  return dos_error::kNone;
 }
 
 }  // namespace host

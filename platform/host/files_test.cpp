@@ -74,7 +74,7 @@ TEST_F(FilesTest, WorkingDirectoryOutsideEveryDriveGetsADriveOfItsOwn) {
     auto r = fs.stat(name);
     EXPECT_TRUE(r.ok()) << name;
   }
-  EXPECT_EQ(fs.stat("C:\\HERE.TXT").error, file_error::kFileNotFound);
+  EXPECT_EQ(fs.stat("C:\\HERE.TXT").error, dos_error::kFileNotFound);
 
   // With no drive mapped at all, C: is the working directory.
   PosixFileSystem bare(DriveMap{}, outside);
@@ -104,8 +104,8 @@ TEST_F(FilesTest, StatAndListShowWhatIsThere) {
   EXPECT_EQ(names, (std::vector<std::string>{"B.TXT", "SUB", "a.txt"}));
   EXPECT_EQ(l.value[0].size, 2u);
   EXPECT_TRUE(l.value[1].directory);
-  EXPECT_EQ(fs.list("D\\B.TXT").error, file_error::kPathNotFound);
-  EXPECT_EQ(fs.list("NOPE").error, file_error::kPathNotFound);
+  EXPECT_EQ(fs.list("D\\B.TXT").error, dos_error::kPathNotFound);
+  EXPECT_EQ(fs.list("NOPE").error, dos_error::kPathNotFound);
   auto s = fs.stat("d\\A.TXT");
   ASSERT_TRUE(s.ok());
   EXPECT_EQ(s.value.name, "a.txt");
@@ -117,18 +117,18 @@ TEST_F(FilesTest, PermissionsGiveAccessDenied) {
   scratch.write_file("RO.DAT", "x");
   ::chmod(scratch.path("RO.DAT").c_str(), 0444);
   FileSystem& fs = scratch.files();
-  EXPECT_EQ(fs.open("RO.DAT", Access::kWrite, Sharing::kDenyNone).error, file_error::kAccessDenied);
-  EXPECT_EQ(fs.create("RO.DAT", false).error, file_error::kAccessDenied);
-  EXPECT_EQ(fs.remove("RO.DAT"), file_error::kAccessDenied);
+  EXPECT_EQ(fs.open("RO.DAT", Access::kWrite, Sharing::kDenyNone).error, dos_error::kAccessDenied);
+  EXPECT_EQ(fs.create("RO.DAT", false).error, dos_error::kAccessDenied);
+  EXPECT_EQ(fs.remove("RO.DAT"), dos_error::kAccessDenied);
   auto r = fs.open("RO.DAT", Access::kRead, Sharing::kDenyNone);
   ASSERT_TRUE(r.ok());
   // A handle on a file the process cannot write still locks regions against others.
-  EXPECT_EQ(fs.lock(r.value, 0, 1), file_error::kNone);
+  EXPECT_EQ(fs.lock(r.value, 0, 1), dos_error::kNone);
   auto other = fs.open("RO.DAT", Access::kRead, Sharing::kDenyNone);
   ASSERT_TRUE(other.ok());
-  EXPECT_EQ(fs.lock(other.value, 0, 1), file_error::kLockViolation);
+  EXPECT_EQ(fs.lock(other.value, 0, 1), dos_error::kLockViolation);
   std::uint8_t b = 0;
-  EXPECT_EQ(fs.read(other.value, 0, {&b, 1}).error, file_error::kAccessDenied);
+  EXPECT_EQ(fs.read(other.value, 0, {&b, 1}).error, dos_error::kAccessDenied);
   fs.close(other.value);
   fs.close(r.value);
 }
@@ -204,9 +204,9 @@ TEST_F(FilesTest, SharingIsSeenFromAnotherProcess) {
     ASSERT_TRUE(node.started());
     FileSystem& fs = scratch.files();
     EXPECT_EQ(fs.open("users", Access::kRead, Sharing::kDenyNone).error,
-              file_error::kSharingViolation);
-    EXPECT_EQ(fs.create("USERS", false).error, file_error::kSharingViolation);
-    EXPECT_EQ(fs.remove("USERS"), file_error::kAccessDenied);
+              dos_error::kSharingViolation);
+    EXPECT_EQ(fs.create("USERS", false).error, dos_error::kSharingViolation);
+    EXPECT_EQ(fs.remove("USERS"), dos_error::kAccessDenied);
     node.finish();  // the other node ends: its descriptions and tokens go with it
     auto r = fs.open("users", Access::kRead, Sharing::kDenyNone);
     EXPECT_TRUE(r.ok());
@@ -224,7 +224,7 @@ TEST_F(FilesTest, SharingIsSeenFromAnotherProcess) {
   EXPECT_TRUE(ro.ok());
   fs.close(ro.value);
   EXPECT_EQ(fs.open("USERS", Access::kReadWrite, Sharing::kDenyNone).error,
-            file_error::kSharingViolation);
+            dos_error::kSharingViolation);
 }
 
 TEST_F(FilesTest, RegionLockIsSeenFromAnotherProcess) {
@@ -232,7 +232,7 @@ TEST_F(FilesTest, RegionLockIsSeenFromAnotherProcess) {
   OtherNode node([&] {
     PosixFileSystem& fs = node_files(scratch.root());
     auto r = fs.open("USERS", Access::kReadWrite, Sharing::kDenyNone);
-    return r.ok() && fs.lock(r.value, 400, 400) == file_error::kNone;
+    return r.ok() && fs.lock(r.value, 400, 400) == dos_error::kNone;
   });
   ASSERT_TRUE(node.started());
   FileSystem& fs = scratch.files();
@@ -240,11 +240,11 @@ TEST_F(FilesTest, RegionLockIsSeenFromAnotherProcess) {
   ASSERT_TRUE(r.ok());
   std::vector<std::uint8_t> buf(400);
   EXPECT_EQ(fs.read(r.value, 0, buf).value, 400u);
-  EXPECT_EQ(fs.read(r.value, 400, buf).error, file_error::kAccessDenied);
+  EXPECT_EQ(fs.read(r.value, 400, buf).error, dos_error::kAccessDenied);
   EXPECT_EQ(fs.write(r.value, 600, std::span<const std::uint8_t>(buf).first(10)).error,
-            file_error::kAccessDenied);
-  EXPECT_EQ(fs.lock(r.value, 799, 2), file_error::kLockViolation);
-  EXPECT_EQ(fs.lock(r.value, 800, 400), file_error::kNone);
+            dos_error::kAccessDenied);
+  EXPECT_EQ(fs.lock(r.value, 799, 2), dos_error::kLockViolation);
+  EXPECT_EQ(fs.lock(r.value, 800, 400), dos_error::kNone);
   node.finish();
   EXPECT_EQ(fs.read(r.value, 400, buf).value, 400u);
   fs.close(r.value);
@@ -252,24 +252,24 @@ TEST_F(FilesTest, RegionLockIsSeenFromAnotherProcess) {
 
 TEST_F(FilesTest, RenameAndDirectories) {
   FileSystem& fs = scratch.files();
-  EXPECT_EQ(fs.make_directory("NEW"), file_error::kNone);
+  EXPECT_EQ(fs.make_directory("NEW"), dos_error::kNone);
   EXPECT_TRUE(std::filesystem::is_directory(scratch.path("NEW")));
-  EXPECT_EQ(fs.make_directory("new"), file_error::kAccessDenied);
-  EXPECT_EQ(fs.make_directory("A\\B"), file_error::kPathNotFound);
-  EXPECT_EQ(fs.change_directory("NEW"), file_error::kNone);
-  EXPECT_EQ(fs.remove_directory("C:\\NEW"), file_error::kCurrentDirectory);
-  EXPECT_EQ(fs.change_directory(".."), file_error::kNone);
-  EXPECT_EQ(fs.remove_directory("NOPE"), file_error::kPathNotFound);
+  EXPECT_EQ(fs.make_directory("new"), dos_error::kAccessDenied);
+  EXPECT_EQ(fs.make_directory("A\\B"), dos_error::kPathNotFound);
+  EXPECT_EQ(fs.change_directory("NEW"), dos_error::kNone);
+  EXPECT_EQ(fs.remove_directory("C:\\NEW"), dos_error::kCurrentDirectory);
+  EXPECT_EQ(fs.change_directory(".."), dos_error::kNone);
+  EXPECT_EQ(fs.remove_directory("NOPE"), dos_error::kPathNotFound);
   scratch.write_file("NEW/F", "");
-  EXPECT_EQ(fs.remove_directory("NEW"), file_error::kAccessDenied);  // not empty
+  EXPECT_EQ(fs.remove_directory("NEW"), dos_error::kAccessDenied);  // not empty
 
   DriveMap two;
   two.drive[2] = dir("c");
   two.drive[3] = dir("d");
   scratch.write_file("c/FILE", "f");
   PosixFileSystem fs2(two, scratch.path("c"));
-  EXPECT_EQ(fs2.rename("C:\\FILE", "D:\\FILE"), file_error::kNotSameDevice);
-  EXPECT_EQ(fs2.rename("C:\\FILE", "C:\\Renamed"), file_error::kNone);
+  EXPECT_EQ(fs2.rename("C:\\FILE", "D:\\FILE"), dos_error::kNotSameDevice);
+  EXPECT_EQ(fs2.rename("C:\\FILE", "C:\\Renamed"), dos_error::kNone);
   EXPECT_EQ(scratch.read_file("c/Renamed"), "f");
 }
 

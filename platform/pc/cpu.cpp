@@ -27,7 +27,7 @@ void Pic::write(std::uint16_t port, std::uint8_t value) {
   if (value == kEndOfInterrupt) {
     ++eoi_count_;
     for (int irq = 0; irq < 8; ++irq) {
-      const auto bit = static_cast<std::uint8_t>(1u << irq);
+      const std::uint8_t bit = bit_of(irq);
       if ((in_service_ & bit) != 0) {
         in_service_ = static_cast<std::uint8_t>(in_service_ & ~bit);
         break;
@@ -38,13 +38,13 @@ void Pic::write(std::uint16_t port, std::uint8_t value) {
 
 bool Pic::acknowledge_request(std::uint8_t& vector) {
   for (int irq = 0; irq < 8; ++irq) {
-    const auto bit = static_cast<std::uint8_t>(1u << irq);
+    const std::uint8_t bit = bit_of(irq);
     // A level in service blocks itself and every lower-priority level.
     if ((in_service_ & bit) != 0) return false;
     if ((requests_ & bit) != 0 && (mask_ & bit) == 0) {
       requests_ = static_cast<std::uint8_t>(requests_ & ~bit);
       in_service_ = static_cast<std::uint8_t>(in_service_ | bit);
-      vector = static_cast<std::uint8_t>(kFirstVector + irq);
+      vector = vector_of(irq);
       return true;
     }
   }

@@ -44,7 +44,11 @@ class Pic {
   static constexpr std::uint8_t kFirstVector = 0x08;
   static constexpr std::uint8_t kEndOfInterrupt = 0x20;
 
-  explicit Pic(Machine& m) : machine_(m) {}
+  // The vector IRQ irq (0-7) raises, and its bit in the mask and request registers.
+  static constexpr std::uint8_t vector_of(int irq) {
+    return static_cast<std::uint8_t>(kFirstVector + irq);
+  }
+  static constexpr std::uint8_t bit_of(int irq) { return static_cast<std::uint8_t>(1u << irq); }
 
   // Port 0x21 reads and writes the mask register; port 0x20 takes the end-of-interrupt command
   // (0x20 clears the highest-priority in-service bit) and reads the request register.
@@ -76,7 +80,6 @@ class Pic {
  private:
   bool acknowledge_request(std::uint8_t& vector);
 
-  [[maybe_unused]] Machine& machine_;
   std::uint8_t mask_ = 0xB8;  // as a DOS machine usually leaves it: timer, keyboard, IRQ 2, 6 open
   std::uint8_t requests_ = 0;
   std::uint8_t in_service_ = 0;

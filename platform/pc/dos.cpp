@@ -56,7 +56,7 @@ std::uint16_t attach(Handle& h, std::string_view path, Files&& files_of, Open&& 
   if (is_nul_device(path)) {
     h.device = true;
     h.device_bits = device_info::kCharDevice | device_info::kNulDevice;
-    return host::file_error::kNone;
+    return dos_error::kNone;
   }
   auto r = open_file();
   if (!r.ok()) return r.error;
@@ -67,7 +67,7 @@ std::uint16_t attach(Handle& h, std::string_view path, Files&& files_of, Open&& 
     h.device = true;
     h.device_bits = device_info::kCharDevice | device_info::kNotEndOfInput;
   }
-  return host::file_error::kNone;
+  return dos_error::kNone;
 }
 
 // A name as an 8.3 directory entry: 8 + 3 characters padded with blanks. False when the host name
@@ -216,7 +216,7 @@ DosResult Dos::open(std::string_view path, std::uint8_t mode) {
   auto host_files = [this]() -> host::FileSystem& { return files(); };
   const std::uint16_t error = attach(
       *h, path, host_files, [&] { return files().open(path, kAccess[access], kSharing[sharing]); });
-  if (error != host::file_error::kNone) return fail(error);
+  if (error != dos_error::kNone) return fail(error);
   handles_[slot] = std::move(h);
   return done(slot);
 }
@@ -234,7 +234,7 @@ DosResult Dos::create(std::string_view path, std::uint8_t attributes) {
   const std::uint16_t error = attach(*h, path, host_files, [&] {
     return files().create(path, (attributes & attribute::kReadOnly) != 0);
   });
-  if (error != host::file_error::kNone) return fail(error);
+  if (error != dos_error::kNone) return fail(error);
   handles_[slot] = std::move(h);
   return done(slot);
 }

@@ -33,7 +33,6 @@ constexpr int kMaxDeliveries = 64;
 
 Machine::Machine(const HostParts& parts)
     : cpu(*this),
-      pic(*this),
       dos(*this),
       screen(parts.console),
       keyboard(parts.console),

@@ -14,7 +14,8 @@ using namespace uart_bits;
 
 namespace {
 
-// COM1..COM8 as the door's port table places them; COM5 and COM6 have no usual place.
+// COM1..COM8: where the machine wires a line and the serial driver looks for it when nothing
+// else is said. COM5 and COM6 have no usual place.
 constexpr std::array<std::uint16_t, Serial::kPorts> kUsualBase = {0x3F8, 0x2F8, 0x3E8, 0x2E8,
                                                                   0,     0,     0x2E8, 0x3E8};
 constexpr std::array<std::uint8_t, Serial::kPorts> kUsualIrq = {4, 3, 4, 3, 0, 0, 5, 5};
