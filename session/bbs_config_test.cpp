@@ -10,7 +10,7 @@
 namespace session {
 namespace {
 
-using testing::BoardSession;
+using rig::BoardSession;
 
 TEST(DatLines, IntegerReading) {
   struct Case {
@@ -62,7 +62,7 @@ void write_dat(BoardSession& t, const std::vector<std::pair<int, std::string>>& 
   t.host.write_file("PCB/PCBOARD.DAT", out);
 }
 
-testing::Ended read_dat(BoardSession& t) {
+rig::Ended read_dat(BoardSession& t) {
   t.start_remote();
   return t.run([&] { read_bbs_config(*t); });
 }

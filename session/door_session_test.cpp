@@ -6,12 +6,13 @@
 #include <set>
 
 #include "session/session_end.h"
+#include "session/startup.h"
 #include "session/test_board.h"
 
 namespace session {
 namespace {
 
-using testing::BoardSession;
+using rig::BoardSession;
 
 // Byte offsets that may differ between two images.
 using Allowed = std::set<std::size_t>;

@@ -12,7 +12,7 @@
 namespace session {
 namespace {
 
-using testing::BoardSession;
+using rig::BoardSession;
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> out;

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "session/capture.h"
+#include "session/startup.h"
 #include "session/test_board.h"
-#include "session/test_clock.h"
 
 namespace session {
 namespace {
 
-using testing::BoardSession;
-using testing::set_clock;
+using rig::BoardSession;
+using rig::set_clock;
 
 // A remote caller on the sample board, past door_init.
 void online(BoardSession& t, SampleBoardOptions o = BoardSession::options(),
@@ -62,7 +62,7 @@ TEST(DoorExit, CarrierLostDoesTheLogoffWork) {
   EXPECT_EQ(r.exit_code, 0);
 
   std::string user = user_record(t, 2);
-  EXPECT_EQ(user.substr(87, 6), testing::kToday);
+  EXPECT_EQ(user.substr(87, 6), rig::kToday);
   EXPECT_EQ(user.substr(93, 5), "11:55");
   // The sample record was last on in 1992, so today's minutes start from 0: 12:10 - 11:55 + 1.
   EXPECT_EQ(static_cast<unsigned char>(user[183]), 16);
@@ -98,7 +98,7 @@ TEST(DoorExit, TheRecordsAreBackBeforeTheLineIsHungUp) {
   EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
   t.host.clock.on_idle = nullptr;
   ASSERT_FALSE(users_while_hanging_up.empty());
-  EXPECT_EQ(users_while_hanging_up.substr(400 + 87, 6), testing::kToday);
+  EXPECT_EQ(users_while_hanging_up.substr(400 + 87, 6), rig::kToday);
   EXPECT_EQ(sys_while_hanging_up.substr(9, 119), std::string(119, ' '));
 }
 
@@ -173,7 +173,7 @@ TEST(DoorExit, ACallFromBeforeMidnightCountsTodaysPartOnly) {
 TEST(DoorExit, TheSameDayAddsToTodaysMinutesLessTheCredit) {
   BoardSession t;
   online(t);
-  t->user.set_last_date_on(testing::kToday);
+  t->user.set_last_date_on(rig::kToday);
   t->user.set_minutes_today(30);
   t->sys.set_credit_minutes(4);
   set_clock(t, 12 * 60 + 10);
@@ -217,7 +217,7 @@ TEST(DoorExit, EventSysStaysWhenEventBatCannotBeCompleted) {
   t.host.write_file("PCB/EVENT.SYS", std::string(5000, 'e'));
   t.host.write_file("PCB/EVENT.BAT", "old event\r\n");
   set_clock(t, 12 * 60 + 15);
-  t.files->disk_full("EVENT.BAT");
+  t.faulty->disk_full("EVENT.BAT");
   t->state.session_over = true;
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 0);
@@ -285,7 +285,7 @@ TEST(DoorExit, CarrierDroppingDuringTheLogoffTextsKeepsTheWriteBacks) {
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(t.lines("PCB/CALLER").size(), 3u);  // no second "Carrier Lost" notice
-  EXPECT_EQ(user_record(t, 2).substr(87, 6), testing::kToday);
+  EXPECT_EQ(user_record(t, 2).substr(87, 6), rig::kToday);
   EXPECT_EQ(t.file("PCB/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
 }
 
@@ -295,14 +295,14 @@ TEST(DoorExit, AnUnwritableCallerLogOrCaptureDoesNotStopTheEnd) {
   t->state.capture_path = "CAP.OUT";
   open_capture(*t);
   ASSERT_TRUE(t->state.capture_active);
-  t.files->fail({rig::FileOp::kOpen, "CALLER", 5, std::nullopt, 0, -1});
-  t.files->fail({rig::FileOp::kCreate, "CALLER", 5, std::nullopt, 0, -1});
-  t.files->disk_full("CAP.OUT");
+  t.faulty->fail({rig::FileOp::kOpen, "CALLER", 5, std::nullopt, 0, -1});
+  t.faulty->fail({rig::FileOp::kCreate, "CALLER", 5, std::nullopt, 0, -1});
+  t.faulty->disk_full("CAP.OUT");
   t->state.session_over = true;
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_FALSE(t->state.capture_active);
-  EXPECT_EQ(user_record(t, 2).substr(87, 6), testing::kToday);
+  EXPECT_EQ(user_record(t, 2).substr(87, 6), rig::kToday);
   EXPECT_EQ(t.file("PCB/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
 }
 
@@ -310,7 +310,7 @@ TEST(DoorExit, AFatalUsersWriteStillGivesPcboardItsRecord) {
   BoardSession t(true);
   online(t);
   std::string users = t.file("PCB/USERS");
-  t.files->fail({rig::FileOp::kWrite, "USERS", 0, 10u, 0, -1});
+  t.faulty->fail({rig::FileOp::kWrite, "USERS", 0, 10u, 0, -1});
   t->state.session_over = true;
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 99);
@@ -323,8 +323,8 @@ TEST(DoorExit, ANestedFatalErrorEndsAtOnce) {
   BoardSession t(true);
   online(t);
   std::string sys = t.file("PCB/PCBOARD.SYS");
-  t.files->fail({rig::FileOp::kWrite, "USERS", 0, 10u, 0, -1});
-  t.files->fail({rig::FileOp::kCreate, "PCBOARD.$$$", 5, std::nullopt, 0, -1});
+  t.faulty->fail({rig::FileOp::kWrite, "USERS", 0, 10u, 0, -1});
+  t.faulty->fail({rig::FileOp::kCreate, "PCBOARD.$$$", 5, std::nullopt, 0, -1});
   t->state.session_over = true;
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 99);
