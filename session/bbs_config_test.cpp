@@ -54,7 +54,7 @@ TEST(DatLines, FlagsPortsColoursAndVersion) {
 // A PCBOARD.DAT built from the sample with some lines replaced.
 void write_dat(BoardSession& t, const std::vector<std::pair<int, std::string>>& changes,
                std::size_t keep_lines = 150) {
-  auto lines = sample_pcboard_dat(BoardSession::options());
+  auto lines = boardgen::sample_pcboard_dat(BoardSession::options());
   for (const auto& [n, text] : changes) lines[static_cast<std::size_t>(n - 1)] = text;
   lines.resize(keep_lines);
   std::string out;

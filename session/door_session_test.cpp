@@ -44,7 +44,7 @@ struct Outcome {
 };
 
 Outcome run_session(BoardSession& t, const std::vector<std::string>& args, bool drop_carrier,
-                    SampleBoardOptions o = BoardSession::options()) {
+                    boardgen::SampleBoardOptions o = BoardSession::options()) {
   o.sys_tail_bytes = 3000;  // conference data of a large board
   t.board(o);
   Outcome run;

@@ -16,7 +16,7 @@ std::string sample_sys(int caller = 2, std::size_t tail = 0) {
   auto o = BoardSession::options();
   o.caller = caller;
   o.sys_tail_bytes = tail;
-  auto bytes = sample_pcboard_sys(o, rig::kLoginMinute);
+  auto bytes = boardgen::sample_pcboard_sys(o, rig::kLoginMinute);
   return std::string(bytes.begin(), bytes.end());
 }
 

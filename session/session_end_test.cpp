@@ -13,7 +13,7 @@ using rig::BoardSession;
 using rig::set_clock;
 
 // A remote caller on the sample board, past door_init.
-void online(BoardSession& t, SampleBoardOptions o = BoardSession::options(),
+void online(BoardSession& t, boardgen::SampleBoardOptions o = BoardSession::options(),
             std::string mode = "") {
   t.board(o);
   std::vector<std::string> args{"C:\\PCB\\TALLY.CNF", "C:\\PCB"};

@@ -4,8 +4,8 @@
 // printer on LPT1.
 #pragma once
 
-#include "session/sample_board.h"
 #include "testing/session_rig.h"
+#include "tools/boardgen/sample_board.h"
 
 namespace rig {
 
@@ -14,7 +14,7 @@ class BoardSession : public SessionRig {
   explicit BoardSession(bool faults = false, bool with_printer = false)
       : SessionRig({.line_on_com1 = true, .faulty_files = faults, .printer = with_printer}) {}
 
-  static session::SampleBoardOptions options() { return sample_board_options(); }
+  static boardgen::SampleBoardOptions options() { return sample_board_options(); }
 };
 
 }  // namespace rig

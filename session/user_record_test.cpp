@@ -111,7 +111,7 @@ TEST(ReadUserRecord, LoadsTheRecordAndDerivesTheCallersStanding) {
   EXPECT_EQ(t->state.security_level, 10);  // expired in 1991
   EXPECT_EQ(t->user.security(), 25);
   EXPECT_EQ(t->state.user_name, "JOHN SMITH");  // from PCBOARD.SYS
-  auto users = sample_users(BoardSession::options());
+  auto users = boardgen::sample_users(BoardSession::options());
   EXPECT_TRUE(std::equal(t->user.bytes.begin(), t->user.bytes.end(), users.begin() + 4 * 400));
   EXPECT_EQ(t->user.bytes[107], 25);
 }
