@@ -95,6 +95,17 @@ TEST(SampleBoard, TransferLogLinesHaveTheirEightFieldsAndAreSeeded) {
   EXPECT_LT(sample_transfer_log(o, again).size(), 100100u);
 }
 
+TEST(SampleBoard, TheSameSeedGivesTheSameLog) {
+  // The end-to-end tests and the README name files and callers this log holds.
+  std::vector<std::string> files;
+  const std::vector<std::string> lines =
+      crlf_lines(sample_transfer_log(sample_board_options(), files));
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[2], "YU ,LINDA DAVIS,01-01-1991,08:57,4DOS40.TXT,Y,2,3200");
+  EXPECT_EQ(lines[3], "GD ,MARY JONES,01-01-1991,09:51,4DOS40.TXT,G,1,960");
+  EXPECT_EQ(lines[4], "GD ,JOHN SMITH,01-01-1991,10:37,4DOS40.TXT,G,0,235");
+}
+
 TEST(SampleBoard, TheIndexFindsEveryLoggedFile) {
   BoardSession t;
   SampleBoard b = t.board();
