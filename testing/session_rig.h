@@ -8,7 +8,8 @@
 //   ... console::get_key(*t) ...
 //   EXPECT_EQ(t.take_sent(), "...");
 //
-// Each folder's tests have a short preset of their own (console::TestSession and so on).
+// The folders' tests use short presets of it: TestSession (console/), LineSession (comm/),
+// TestDoor (door/), BoardSession (session/), and the fuzz and benchmark sessions.
 #pragma once
 
 #include <cstdint>
