@@ -1,38 +1,26 @@
-// A session on the real host whose drive L: is a directory of the benchmark's choosing.
+// A session whose drive L: is a directory of the benchmark's choosing, read through the host's
+// real file system (the rest of the host is the test rig's fake one: nothing the benchmarks
+// measure waits on the clock or reads the environment).
 #pragma once
 
-#include <memory>
+#include <filesystem>
 #include <string>
 
-#include "platform/host/clock_real.h"
-#include "platform/host/environment.h"
 #include "platform/host/files.h"
-#include "platform/pc/machine.h"
-#include "session/session.h"
-#include "session/services.h"
+#include "testing/session_rig.h"
 
 namespace bench {
 
-struct HostSession {
-  host::RealClock clock;
-  host::ProcessEnvironment environment;
-  std::unique_ptr<host::PosixFileSystem> files;
-  std::unique_ptr<pc::Machine> machine;
-  std::unique_ptr<session::Session> s;
-  std::unique_ptr<session::Services> services;
+class HostSession : public rig::SessionRig {
+ public:
+  explicit HostSession(const std::string& directory) : SessionRig({.drives = drive_l(directory)}) {}
 
-  explicit HostSession(const std::string& directory) {
+ private:
+  // A relative directory is the process's, as the command line meant it, not the rig's drive C:.
+  static host::DriveMap drive_l(const std::string& directory) {
     host::DriveMap drives;
-    drives.drive['L' - 'A'] = directory;
-    files = std::make_unique<host::PosixFileSystem>(drives);
-    pc::HostParts parts;
-    parts.clock = &clock;
-    parts.files = files.get();
-    parts.environment = &environment;
-    machine = std::make_unique<pc::Machine>(parts);
-    services.reset();  // it is installed in the session it replaces
-    s = std::make_unique<session::Session>(*machine);
-    services = std::make_unique<session::Services>(*s);
+    drives.drive['L' - 'A'] = std::filesystem::absolute(directory).string();
+    return drives;
   }
 };
 

@@ -14,8 +14,8 @@
 namespace comm {
 namespace {
 
-using testing::Backend;
-using testing::LineSession;
+using rig::Backend;
+using rig::LineSession;
 
 std::size_t count_of(const std::string& s, std::string_view part) {
   std::size_t n = 0;

@@ -12,8 +12,8 @@
 namespace comm {
 namespace {
 
-using testing::Backend;
-using testing::LineSession;
+using rig::Backend;
+using rig::LineSession;
 using namespace pc::uart_bits;
 
 constexpr std::uint16_t kCom1 = 0x3F8;

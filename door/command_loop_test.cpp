@@ -16,8 +16,8 @@
 namespace door {
 namespace {
 
-using testing::count_of;
-using testing::TestDoor;
+using rig::count_of;
+using rig::TestDoor;
 
 constexpr int kLoopReturned = -1;
 
@@ -319,7 +319,7 @@ TEST(CommandLoop, RemoveTempFiles) {
 namespace door {
 namespace {
 
-using testing::TestDoor;
+using rig::TestDoor;
 
 TEST(HitMenus, TypeAheadFlushEndsWhenTheSessionIsOver) {
   // The caller's keys wait on the line while the time runs out: the key reader answers 227 at

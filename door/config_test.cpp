@@ -57,7 +57,7 @@ TEST(DoorConfig, LinesThreeToEight) {
 namespace door {
 namespace {
 
-using testing::TestDoor;
+using rig::TestDoor;
 
 TEST(DoorConfig, LoadsLinesThreeToEightAndTheLogSize) {
   TestDoor t;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "session/sample_board.h"
+#include "tools/boardgen/sample_board.h"
 #include "session/test_board.h"
 #include "support/coding.h"
 
@@ -192,8 +192,8 @@ TEST(FileIndex, RangeTable) {
 
 // The sample board's index, written beside its transfer log, names every file the log holds.
 TEST(FileIndex, SampleBoardIndexFindsEveryLoggedFile) {
-  session::testing::BoardSession t;
-  session::SampleBoard b = t.board();
+  rig::BoardSession t;
+  boardgen::SampleBoard b = t.board();
   ASSERT_TRUE(b.ok);
   t.start_remote();
   for (const std::string& f : b.file_names) {

@@ -51,7 +51,7 @@ TEST(Flags, OnlyOneFileNameOrPatternCanBeFlagged) {
 namespace door {
 namespace {
 
-using testing::TestDoor;
+using rig::TestDoor;
 
 TEST(Flags, StuffFileHoldsOneLineOfFlaggedNames) {
   TestDoor t;
@@ -66,7 +66,7 @@ TEST(Flags, StuffFileHoldsOneLineOfFlaggedNames) {
   flag_for_download(*t.door, "FOO.ZIP");
   EXPECT_EQ(t.host.read_file("PCB/PCBSTUFF.KBD"), "FL FOO.ZIP;BAR.ZIP;FOO*.ZIP;FOO.ZIP;");
   const std::string shown = t.take_local();
-  EXPECT_EQ(testing::count_of(shown, "flagged for download"), 4);
+  EXPECT_EQ(rig::count_of(shown, "flagged for download"), 4);
   EXPECT_NE(shown.find("File BAR.ZIP flagged for download"), std::string::npos);
   close_stuff_file(*t.door);
 }
@@ -96,7 +96,7 @@ TEST(Flags, NamesThatWouldGiveTheHostMoreAreRefused) {
   flag_for_download(*t.door, "OK.ZIP");
   EXPECT_EQ(t.host.read_file("pcbstuff.kbd"), "FL OK.ZIP;");  // "FL " still comes first
   const std::string shown = t.take_local();
-  EXPECT_EQ(testing::count_of(shown, "is not a file name"), 3);
+  EXPECT_EQ(rig::count_of(shown, "is not a file name"), 3);
   EXPECT_EQ(shown.find("BYE flagged"), std::string::npos);
   EXPECT_EQ(shown.find('\r' + std::string("\nG")), std::string::npos);
 }

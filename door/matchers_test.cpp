@@ -15,7 +15,7 @@
 namespace door {
 namespace {
 
-using testing::TestDoor;
+using rig::TestDoor;
 
 TEST(Matchers, FileFieldWithoutWildcardsIsExactAfterUpperCasing) {
   struct Case {

@@ -14,8 +14,8 @@
 namespace door {
 namespace {
 
-using testing::count_of;
-using testing::TestDoor;
+using rig::count_of;
+using rig::TestDoor;
 
 std::string lines(int n, std::string_view line) {
   std::string out;
@@ -206,7 +206,7 @@ TEST(Scan, WaitingKeyEndsTheScanNormallyAndStaysForTheNextInput) {
 }
 
 // A keyboard whose ESC comes only once the scan has shown three dots.
-class EscAfterDots : public testing::Keys {
+class EscAfterDots : public rig::Keys {
  public:
   bool read_key(std::uint16_t& key_word) override {
     if (!released_ && count_of(output(), ".") >= 3) {
@@ -286,7 +286,7 @@ TEST(Scan, HostileLogsAreScannedToTheEnd) {
 namespace door {
 namespace {
 
-using testing::TestDoor;
+using rig::TestDoor;
 
 TEST(Scan, FailedWritesToTheTemporaryFilesEndThroughTheRunTimeErrorReporter) {
   // The disk fills up under one of the two files: a hit list that silently lost lines would

@@ -79,7 +79,7 @@ TEST(Screens, ZippyHighlightKeepsLogTextInert) {
 namespace door {
 namespace {
 
-using testing::TestDoor;
+using rig::TestDoor;
 
 // What the caller gets for an activity list: the title, heading and rule, the hit list, the
 // Enter pause.

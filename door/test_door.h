@@ -1,32 +1,27 @@
-// A session and the door on it for the door's tests: a fake host with drive C:, a scripted local
-// keyboard and a record of the local screen, a transfer log and a caller. Local session: what the
-// caller sees is what the local screen shows.
+// A session for the door's tests: a fake host with drive C:, a scripted local keyboard and a
+// record of the local screen, a transfer log and a caller. Local session: what the caller sees is
+// what the local screen shows.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "comm/local_console.h"
-#include "comm/serial.h"
 #include "door/door.h"
-#include "platform/pc/machine.h"
-#include "session/services.h"
-#include "session/session.h"
+#include "platform/host/clock.h"
+#include "support/pstr.h"
 #include "testing/fake_console.h"
-#include "testing/fake_host.h"
-#include "testing/fake_line.h"
-#include "testing/faulty_files.h"
+#include "testing/session_rig.h"
+#include "testing/text.h"
 
-namespace door::testing {
-
-inline constexpr std::string_view kLogName = "XFER.LOG";
+namespace rig {
 
 // The scripted keyboard as a person types: a key comes only once the door is waiting for one
 // (the clock has moved since the last key: output never waits, the key reader does), so keys
 // are not typed ahead into a scan. The keyboard runs out only once the door has taken every key,
 // those the output path already moved into the local type-ahead included.
-class Keys : public rig::FakeConsole {
+class Keys : public FakeConsole {
  public:
   bool read_key(std::uint16_t& key_word) override {
     if (clock != nullptr && clock->monotonic_ms() == last_key_ms_) return false;
@@ -50,30 +45,27 @@ class Keys : public rig::FakeConsole {
   std::int64_t last_key_ms_ = -1;
 };
 
-class TestDoor {
+// The door's keyboard when the test brings none, made before the rig that wires it in.
+struct OwnKeys {
+  Keys own;
+};
+
+class TestDoor : private OwnKeys, public SessionRig {
  public:
+  static constexpr std::string_view kLogName = "XFER.LOG";
+
   TestDoor() : TestDoor(nullptr) {}
   // keyboard: a console of the test's own in place of the plain scripted one. remote: a caller
   // on COM1 through the interrupt-driven driver (the test feeds line). faults: the files go
   // through a fault-injecting wrapper (faulty).
   explicit TestDoor(Keys* keyboard, bool remote = false, bool faults = false)
-      : screen(keyboard != nullptr ? *keyboard : own) {
-    host.parts().console = &screen;
-    if (remote) host.parts().com[0] = &line;
-    if (faults) {
-      faulty = std::make_unique<rig::FaultyFiles>(host.files());
-      host.use_files(faulty.get());
-    }
-    machine = std::make_unique<pc::Machine>(host.parts());
-    services.reset();  // it is installed in the session it replaces
-    s = std::make_unique<session::Session>(*machine);
-    services = std::make_unique<session::Services>(*s);
-    door = std::make_unique<Door>(*s);
-    comm::init_local_console(*s);
+      : SessionRig({.remote = remote,
+                    .faulty_files = faults,
+                    .console = keyboard != nullptr ? keyboard : &own,
+                    .start = Start::session}),
+        screen(keyboard != nullptr ? *keyboard : own),
+        door(std::make_unique<door::Door>(*s)) {
     screen.attach(host.clock, s->console.local_typeahead);
-    s->sys.record.fill(' ');
-    s->sys.set_display_on(true);
-    s->sys.set_caller_alarm(true);
     s->sys.set_user_number(5);
     s->sys.set_time_allowed(60);
     const host::WallTime now = host.clock.now();
@@ -81,55 +73,18 @@ class TestDoor {
     s->sys.set_added_minutes(0);
     s->sys.set_credit_minutes(0);
     s->sys.set_minutes_adjust(0);
-    s->state.session_mode = 'K';
-    s->state.local_mode = true;
     s->state.security_level = 20;
     s->user.set_name("JOHN SMITH");
     s->state.user_name = "JOHN SMITH";
     s->user.set_page_length(23);
     s->config.transfer_log_path = std::make_unique<std::string>(kLogName);
-    // A wait for a key that no script answers ends after a minute of the fake clock.
-    s->config.idle_timeout_minutes = 1;
-    if (remote) {
-      s->state.local_mode = false;
-      s->state.use_bios_serial = false;
-      s->state.session_mode = '-';
-      s->config.comm_port = 1;
-      comm::comm_open(*s);
-    }
   }
-
-  session::Session& operator*() { return *s; }
-  session::Session* operator->() { return s.get(); }
 
   void log(std::string_view bytes) { host.write_file(kLogName, bytes); }
 
-  // Everything written to the local screen since the last call.
-  std::string take_local() {
-    std::string out = screen.output();
-    screen.clear_output();
-    return out;
-  }
-
-  rig::FakeHost host;
-  std::unique_ptr<rig::FaultyFiles> faulty;
-  Keys own;
+  // The rig's screen, as the door's keyboard.
   Keys& screen;
-  rig::FakeLine line;
-  std::unique_ptr<pc::Machine> machine;
-  std::unique_ptr<session::Session> s;
-  std::unique_ptr<session::Services> services;
-  std::unique_ptr<Door> door;  // the door on s
+  std::unique_ptr<door::Door> door;  // the door on s
 };
 
-// Occurrences of needle in text.
-inline int count_of(std::string_view text, std::string_view needle) {
-  int n = 0;
-  for (std::size_t at = text.find(needle); at != std::string_view::npos;
-       at = text.find(needle, at + needle.size())) {
-    ++n;
-  }
-  return n;
-}
-
-}  // namespace door::testing
+}  // namespace rig

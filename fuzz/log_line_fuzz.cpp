@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (door::hit_list_line(r).size() > 65) std::abort();
 
   // One session for the whole run: building a fake host per input would cost a directory each.
-  static door::testing::TestDoor t;
+  static rig::TestDoor t;
   t.door->state.hit_count = 0;
   t.door->state.sysop_scan = false;
   t.door->state.target_name = pattern;

@@ -10,7 +10,7 @@
 namespace session {
 namespace {
 
-using testing::BoardSession;
+using rig::BoardSession;
 
 TEST(DatLines, IntegerReading) {
   struct Case {
@@ -54,7 +54,7 @@ TEST(DatLines, FlagsPortsColoursAndVersion) {
 // A PCBOARD.DAT built from the sample with some lines replaced.
 void write_dat(BoardSession& t, const std::vector<std::pair<int, std::string>>& changes,
                std::size_t keep_lines = 150) {
-  auto lines = sample_pcboard_dat(BoardSession::options());
+  auto lines = boardgen::sample_pcboard_dat(BoardSession::options());
   for (const auto& [n, text] : changes) lines[static_cast<std::size_t>(n - 1)] = text;
   lines.resize(keep_lines);
   std::string out;
@@ -62,7 +62,7 @@ void write_dat(BoardSession& t, const std::vector<std::pair<int, std::string>>& 
   t.host.write_file("PCB/PCBOARD.DAT", out);
 }
 
-testing::Ended read_dat(BoardSession& t) {
+rig::Ended read_dat(BoardSession& t) {
   t.start_remote();
   return t.run([&] { read_bbs_config(*t); });
 }

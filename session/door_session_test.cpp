@@ -6,12 +6,13 @@
 #include <set>
 
 #include "session/session_end.h"
+#include "session/startup.h"
 #include "session/test_board.h"
 
 namespace session {
 namespace {
 
-using testing::BoardSession;
+using rig::BoardSession;
 
 // Byte offsets that may differ between two images.
 using Allowed = std::set<std::size_t>;
@@ -48,7 +49,7 @@ struct Outcome {
 };
 
 Outcome run_session(BoardSession& t, const std::vector<std::string>& args, bool drop_carrier,
-                    SampleBoardOptions o = BoardSession::options()) {
+                    boardgen::SampleBoardOptions o = BoardSession::options()) {
   o.sys_tail_bytes = 3000;  // conference data of a large board
   t.board(o);
   Outcome run;

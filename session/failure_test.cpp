@@ -9,13 +9,14 @@
 #include "comm/local_console.h"
 #include "session/capture.h"
 #include "session/session_end.h"
+#include "session/startup.h"
 #include "session/test_board.h"
 #include "support/heap_text.h"
 
 namespace session {
 namespace {
 
-using testing::BoardSession;
+using rig::BoardSession;
 
 // A session whose caller log is C:\CALLER.
 void with_log(BoardSession& t) {
@@ -72,7 +73,7 @@ TEST(CallerLog, ALineTheDiskCouldTakeOnlyPartOfIsCutOffAgain) {
   const std::string earlier = std::string(62, 'a') + "\r\n";
   t.host.write_file("CALLER", earlier);
   with_log(t);
-  t.files->fail(rig::FileFault::cut(rig::FileOp::kWrite, "CALLER", 30));
+  t.faulty->fail(rig::FileFault::cut(rig::FileOp::kWrite, "CALLER", 30));
   auto r = t.run([&] { log_line(*t, "lost"); });
   EXPECT_FALSE(r.ended);
   EXPECT_EQ(t.file("CALLER"), earlier);
@@ -204,7 +205,7 @@ TEST(FatalExit, AppendsToAnExistingErrorFile) {
 TEST(FatalExit, AnUnwritableCallerLogDoesNotStopIt) {
   BoardSession t(true);
   with_log(t);
-  t.files->fail({rig::FileOp::kCreate, "CALLER", 5, std::nullopt, 0, -1});
+  t.faulty->fail({rig::FileOp::kCreate, "CALLER", 5, std::nullopt, 0, -1});
   auto r = t.run([&] { fatal_error(*t, "disk trouble"); });
   EXPECT_EQ(r.exit_code, 99);
   EXPECT_EQ(t.lines("$door.err").size(), 2u);
@@ -290,7 +291,7 @@ TEST(Capture, AFailedCaptureWriteIsFatalOutsideTheEndAndGivenUpInside) {
     t->state.capture_path = "CAP.OUT";
     open_capture(*t);
     ASSERT_TRUE(t->state.capture_active);
-    t.files->disk_full("CAP.OUT");
+    t.faulty->disk_full("CAP.OUT");
     t->state.exit_active = inside;
     auto r = t.run([&] { capture_write(*t, "text"); });
     EXPECT_FALSE(t->state.capture_active);

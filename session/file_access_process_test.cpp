@@ -22,6 +22,7 @@
 #include "testing/fake_console.h"
 #include "testing/fake_environment.h"
 #include "testing/fake_host.h"
+#include "testing/session_rig.h"
 
 namespace session {
 namespace {
@@ -87,7 +88,6 @@ void send(int fd, char c) {
 TEST(FileAccessProcesses, OpenOfFileHeldExclusivelyByAnotherNodeIsRetried) {
   rig::FakeHost host;
   rig::FakeConsole console;
-  host.parts().console = &console;
   host.write_file("USERS", std::string(kRecord, 'A'));
   host.environment.set("RETRY_COUNT", "3");
 
@@ -112,9 +112,8 @@ TEST(FileAccessProcesses, OpenOfFileHeldExclusivelyByAnotherNodeIsRetried) {
   ::close(release[0]);
   ASSERT_EQ(receive(ready[0]), 'Y');
 
-  pc::Machine machine(host.parts());
-  Session s(machine);
-  session::Services services{s};
+  rig::SessionRig node({.console = &console, .host = &host});
+  Session& s = *node.s;
   init_file_access(s);
   std::int64_t before = host.clock.monotonic_ms();
   int h = handle_open(s, "C:\\USERS", kOpenRead);

@@ -16,6 +16,7 @@
 #include "testing/fake_console.h"
 #include "testing/fake_host.h"
 #include "testing/faulty_files.h"
+#include "testing/session_rig.h"
 
 namespace session {
 namespace {
@@ -34,23 +35,15 @@ rig::FileFault cut(rig::FileOp op, std::string_view path, std::uint32_t count, i
   return rig::FileFault::cut(op, path, count, times, skip);
 }
 
-// Wires the recorded console and the fault wrapper into the host before the machine is built.
-const pc::HostParts& wired(rig::FakeHost& host, rig::FakeConsole& console,
-                           rig::FaultyFiles& faulty) {
-  host.parts().console = &console;
-  host.use_files(&faulty);
-  return host.parts();
-}
-
 // A session on a fake host whose local screen is recorded, so the DOS-error lines can be read.
 class FileAccessTest : public ::testing::Test {
  protected:
-  rig::FakeHost host;
-  rig::FakeConsole console;
-  rig::FaultyFiles faulty{host.files()};
-  pc::Machine machine{wired(host, console, faulty)};
-  Session s{machine};
-  session::Services services{s};
+  rig::SessionRig node{{.faulty_files = true}};
+  rig::FakeHost& host = node.host;
+  rig::FakeConsole& console = node.screen;
+  rig::FaultyFiles& faulty = *node.faulty;
+  pc::Machine& machine = *node.machine;
+  Session& s = *node.s;
 
   void SetUp() override {
     set_start_values(s);  // the display is on, so what is shown reaches the local screen

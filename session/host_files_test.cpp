@@ -8,12 +8,13 @@
 #include <random>
 
 #include "session/session_end.h"
+#include "session/startup.h"
 #include "session/test_board.h"
 
 namespace session {
 namespace {
 
-using testing::BoardSession;
+using rig::BoardSession;
 
 enum class Damage { missing, empty, truncated, oversized, random };
 

@@ -10,18 +10,18 @@
 namespace session {
 namespace {
 
-using testing::BoardSession;
+using rig::BoardSession;
 
 std::string sample_sys(int caller = 2, std::size_t tail = 0) {
   auto o = BoardSession::options();
   o.caller = caller;
   o.sys_tail_bytes = tail;
-  auto bytes = sample_pcboard_sys(o, testing::kLoginMinute);
+  auto bytes = boardgen::sample_pcboard_sys(o, rig::kLoginMinute);
   return std::string(bytes.begin(), bytes.end());
 }
 
 struct Read {
-  testing::Ended end;
+  rig::Ended end;
   std::string shown;
 };
 
@@ -50,7 +50,7 @@ TEST(PcboardSysRead, DerivesTheCallersFields) {
   EXPECT_EQ(t->sys.record_count, PcboardSys::kRecordSize);
   EXPECT_TRUE(t->sys.tail.empty());
   EXPECT_EQ(t->sys.user_number(), 2);
-  EXPECT_EQ(t->sys.login_minute(), testing::kLoginMinute);
+  EXPECT_EQ(t->sys.login_minute(), rig::kLoginMinute);
 }
 
 TEST(PcboardSysRead, LenientFieldsAsOtherHostsWriteThem) {
@@ -206,7 +206,7 @@ TEST(PcboardSysWrite, AFailedWriteLeavesTheFilePcboardWrote) {
     std::string sys = sample_sys(2, 3000);
     ASSERT_FALSE(read_sys(t, sys).end.ended);
     t->sys.set_minutes_left_field(1);
-    t.files->fail(c.fault);
+    t.faulty->fail(c.fault);
     auto r = t.run([&] { write_pcboard_sys(*t); });
     EXPECT_EQ(r.exit_code, 99) << c.message;
     EXPECT_NE(t.take_local().find(c.message), std::string::npos) << c.message;
@@ -247,7 +247,7 @@ TEST(PcboardSysWrite, WhenPcboardSysItselfCannotBeWrittenTheCompleteCopyTakesIts
     std::string sys = sample_sys(2, 3000);
     ASSERT_FALSE(read_sys(t, sys).end.ended);
     t->sys.set_minutes_left_field(33);
-    t.files->fail(fault);
+    t.faulty->fail(fault);
     ASSERT_FALSE(t.run([&] { write_pcboard_sys(*t); }).ended);
     std::string back = t.file("PCB/PCBOARD.SYS");
     ASSERT_EQ(back.size(), sys.size());

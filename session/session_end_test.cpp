@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "session/capture.h"
+#include "session/startup.h"
 #include "session/test_board.h"
-#include "session/test_clock.h"
 
 namespace session {
 namespace {
 
-using testing::BoardSession;
-using testing::set_clock;
+using rig::BoardSession;
+using rig::set_clock;
 
 // A remote caller on the sample board, past door_init.
-void online(BoardSession& t, SampleBoardOptions o = BoardSession::options(),
+void online(BoardSession& t, boardgen::SampleBoardOptions o = BoardSession::options(),
             std::string mode = "") {
   t.board(o);
   std::vector<std::string> args{"C:\\PCB\\TALLY.CNF", "C:\\PCB"};
@@ -76,7 +76,7 @@ TEST(DoorExit, CarrierLostDoesTheLogoffWork) {
   EXPECT_EQ(r.exit_code, 0);
 
   std::string user = user_record(t, 2);
-  EXPECT_EQ(field(user, kUserLastDateOn), testing::kToday);
+  EXPECT_EQ(field(user, kUserLastDateOn), rig::kToday);
   EXPECT_EQ(field(user, kUserLastTimeOn), "11:55");
   // The sample record was last on in 1992, so today's minutes start from 0: 12:10 - 11:55 + 1.
   EXPECT_EQ(static_cast<unsigned char>(user[kUserMinutesToday.offset]), 16);
@@ -113,7 +113,7 @@ TEST(DoorExit, TheRecordsAreBackBeforeTheLineIsHungUp) {
   t.host.clock.on_idle = nullptr;
   ASSERT_FALSE(users_while_hanging_up.empty());
   EXPECT_EQ(field(users_while_hanging_up.substr(UserRecord::kSize), kUserLastDateOn),
-            testing::kToday);
+            rig::kToday);
   EXPECT_EQ(blanked_part(sys_while_hanging_up), blanks());
 }
 
@@ -189,7 +189,7 @@ TEST(DoorExit, ACallFromBeforeMidnightCountsTodaysPartOnly) {
 TEST(DoorExit, TheSameDayAddsToTodaysMinutesLessTheCredit) {
   BoardSession t;
   online(t);
-  t->user.set_last_date_on(testing::kToday);
+  t->user.set_last_date_on(rig::kToday);
   t->user.set_minutes_today(30);
   t->sys.set_credit_minutes(4);
   set_clock(t, 12 * 60 + 10);
@@ -233,7 +233,7 @@ TEST(DoorExit, EventSysStaysWhenEventBatCannotBeCompleted) {
   t.host.write_file("PCB/EVENT.SYS", std::string(5000, 'e'));
   t.host.write_file("PCB/EVENT.BAT", "old event\r\n");
   set_clock(t, 12 * 60 + 15);
-  t.files->disk_full("EVENT.BAT");
+  t.faulty->disk_full("EVENT.BAT");
   t->state.session_over = true;
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 0);
@@ -301,7 +301,7 @@ TEST(DoorExit, CarrierDroppingDuringTheLogoffTextsKeepsTheWriteBacks) {
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(t.lines("PCB/CALLER").size(), 3u);  // no second "Carrier Lost" notice
-  EXPECT_EQ(field(user_record(t, 2), kUserLastDateOn), testing::kToday);
+  EXPECT_EQ(field(user_record(t, 2), kUserLastDateOn), rig::kToday);
   EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
 }
 
@@ -311,14 +311,14 @@ TEST(DoorExit, AnUnwritableCallerLogOrCaptureDoesNotStopTheEnd) {
   t->state.capture_path = "CAP.OUT";
   open_capture(*t);
   ASSERT_TRUE(t->state.capture_active);
-  t.files->fail({rig::FileOp::kOpen, "CALLER", 5, std::nullopt, 0, -1});
-  t.files->fail({rig::FileOp::kCreate, "CALLER", 5, std::nullopt, 0, -1});
-  t.files->disk_full("CAP.OUT");
+  t.faulty->fail({rig::FileOp::kOpen, "CALLER", 5, std::nullopt, 0, -1});
+  t.faulty->fail({rig::FileOp::kCreate, "CALLER", 5, std::nullopt, 0, -1});
+  t.faulty->disk_full("CAP.OUT");
   t->state.session_over = true;
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_FALSE(t->state.capture_active);
-  EXPECT_EQ(field(user_record(t, 2), kUserLastDateOn), testing::kToday);
+  EXPECT_EQ(field(user_record(t, 2), kUserLastDateOn), rig::kToday);
   EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
 }
 
@@ -326,7 +326,7 @@ TEST(DoorExit, AFatalUsersWriteStillGivesPcboardItsRecord) {
   BoardSession t(true);
   online(t);
   std::string users = t.file("PCB/USERS");
-  t.files->fail({rig::FileOp::kWrite, "USERS", 0, 10u, 0, -1});
+  t.faulty->fail({rig::FileOp::kWrite, "USERS", 0, 10u, 0, -1});
   t->state.session_over = true;
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 99);
@@ -339,8 +339,8 @@ TEST(DoorExit, ANestedFatalErrorEndsAtOnce) {
   BoardSession t(true);
   online(t);
   std::string sys = t.file("PCB/PCBOARD.SYS");
-  t.files->fail({rig::FileOp::kWrite, "USERS", 0, 10u, 0, -1});
-  t.files->fail({rig::FileOp::kCreate, "PCBOARD.$$$", 5, std::nullopt, 0, -1});
+  t.faulty->fail({rig::FileOp::kWrite, "USERS", 0, 10u, 0, -1});
+  t.faulty->fail({rig::FileOp::kCreate, "PCBOARD.$$$", 5, std::nullopt, 0, -1});
   t->state.session_over = true;
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 99);

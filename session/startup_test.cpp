@@ -9,7 +9,7 @@
 namespace session {
 namespace {
 
-using testing::BoardSession;
+using rig::BoardSession;
 
 TEST(Arguments, TakeModeDirectoryAndLocalLogin) {
   struct Case {

@@ -13,6 +13,7 @@
 #include "session/services.h"
 #include "testing/fake_host.h"
 #include "testing/faulty_files.h"
+#include "testing/session_rig.h"
 
 namespace session {
 namespace {
@@ -25,18 +26,12 @@ rig::FileFault fault(rig::FileOp op, std::string_view path, std::uint16_t error,
   return rig::FileFault::fails(op, path, error, times, skip);
 }
 
-const pc::HostParts& with_faults(rig::FakeHost& host, rig::FaultyFiles& faulty) {
-  host.use_files(&faulty);
-  return host.parts();
-}
-
 class TextFileTest : public ::testing::Test {
  protected:
-  rig::FakeHost host;
-  rig::FaultyFiles faulty{host.files()};
-  pc::Machine machine{with_faults(host, faulty)};
-  Session s{machine};
-  session::Services services{s};
+  rig::SessionRig node{{.faulty_files = true}};
+  rig::FakeHost& host = node.host;
+  rig::FaultyFiles& faulty = *node.faulty;
+  Session& s = *node.s;
 
   // Opens name for reading with a buffer of buffer_size bytes (0: the file's own 128).
   void open_read(TextFile& f, std::string_view name, std::size_t buffer_size = 0) {

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "session/test_board.h"
-#include "session/test_clock.h"
 #include "support/heap_text.h"
 
 namespace session {
 namespace {
 
-using testing::BoardSession;
-using testing::set_clock;
+using rig::BoardSession;
+using rig::set_clock;
 
 // A session in mode '-' with the given allowance, logged on at login.
 void caller(BoardSession& t, int login, int allowed, char mode = '-') {

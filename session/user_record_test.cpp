@@ -11,7 +11,7 @@
 namespace session {
 namespace {
 
-using testing::BoardSession;
+using rig::BoardSession;
 
 TEST(UserRecordRules, ExpiryAndSecurity) {
   struct Case {
@@ -31,7 +31,7 @@ TEST(UserRecordRules, ExpiryAndSecurity) {
     u.set_security(30);
     u.set_expired_security(10);
     u.set_expiry_date(c.expiry);
-    EXPECT_EQ(security_level_for(u, c.check, testing::kToday), c.level) << c.expiry;
+    EXPECT_EQ(security_level_for(u, c.check, rig::kToday), c.level) << c.expiry;
   }
 }
 
@@ -93,7 +93,7 @@ TEST(InputFilter, DropsTheCodesTheBoardForbids) {
 }
 
 // Reads the sample board's PCBOARD.DAT and then the USERS record of the given user.
-testing::Ended read_user(BoardSession& t, std::uint16_t user) {
+rig::Ended read_user(BoardSession& t, std::uint16_t user) {
   t.start_remote();
   t->sys.set_user_number(user);
   t->sys.set_full_name("JOHN SMITH");
@@ -111,7 +111,7 @@ TEST(ReadUserRecord, LoadsTheRecordAndDerivesTheCallersStanding) {
   EXPECT_EQ(t->state.security_level, 10);  // expired in 1991
   EXPECT_EQ(t->user.security(), 25);
   EXPECT_EQ(t->state.user_name, "JOHN SMITH");  // from PCBOARD.SYS
-  auto users = sample_users(BoardSession::options());
+  auto users = boardgen::sample_users(BoardSession::options());
   EXPECT_TRUE(std::equal(t->user.bytes.begin(), t->user.bytes.end(),
                          users.begin() + 4 * UserRecord::kSize));
   EXPECT_EQ(t->user.bytes[kUserSecurity.offset], 25);

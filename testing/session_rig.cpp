@@ -97,12 +97,12 @@ std::string SessionRig::take_sent() {
   return line.take_sent();
 }
 
-session::SampleBoard SessionRig::board(session::SampleBoardOptions o) {
+boardgen::SampleBoard SessionRig::board(boardgen::SampleBoardOptions o) {
   o.folder = host.root();
-  return session::write_sample_board(o);
+  return boardgen::write_sample_board(o);
 }
 
-session::SampleBoard SessionRig::board() {
+boardgen::SampleBoard SessionRig::board() {
   return board(sample_board_options());
 }
 
@@ -123,8 +123,8 @@ std::vector<std::string> SessionRig::lines(std::string_view relative) const {
   return crlf_lines(host.read_file(relative));
 }
 
-session::SampleBoardOptions sample_board_options() {
-  session::SampleBoardOptions o;
+boardgen::SampleBoardOptions sample_board_options() {
+  boardgen::SampleBoardOptions o;
   o.login_minute = kLoginMinute;
   o.log_lines = 40;
   return o;

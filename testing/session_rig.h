@@ -8,7 +8,8 @@
 //   ... console::get_key(*t) ...
 //   EXPECT_EQ(t.take_sent(), "...");
 //
-// Each folder's tests have a short preset of their own (console::TestSession and so on).
+// The folders' tests use short presets of it: TestSession (console/), LineSession (comm/),
+// TestDoor (door/), BoardSession (session/), and the fuzz and benchmark sessions.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +22,13 @@
 #include "platform/host/files.h"
 #include "platform/pc/machine.h"
 #include "session/program_end.h"
-#include "session/sample_board.h"
 #include "session/session.h"
 #include "session/services.h"
 #include "testing/fake_console.h"
 #include "testing/fake_host.h"
 #include "testing/fake_line.h"
 #include "testing/faulty_files.h"
+#include "tools/boardgen/sample_board.h"
 
 namespace rig {
 
@@ -61,7 +62,7 @@ struct SessionOptions {
   bool printer = false;
   // A sample board written onto drive C: before the session is built (the folder is set to
   // drive C:); what was written is in written_board.
-  std::optional<session::SampleBoardOptions> board{};
+  std::optional<boardgen::SampleBoardOptions> board{};
   // The local screen and keyboard: a console of the test's own, which outlives the rig, in place
   // of the rig's.
   FakeConsole* console = nullptr;
@@ -98,8 +99,8 @@ class SessionRig {
   void settle() { machine->give_up_time_slice(); }
 
   // Writes a sample board onto drive C: (C:\PCB).
-  session::SampleBoard board(session::SampleBoardOptions o);
-  session::SampleBoard board();
+  boardgen::SampleBoard board(boardgen::SampleBoardOptions o);
+  boardgen::SampleBoard board();
   // The module start-up with a command line (the arguments after the program name); what it
   // showed on the local screen is taken.
   void start(std::vector<std::string> args);
@@ -139,9 +140,9 @@ class SessionRig {
 
  public:
   FakeConsole& screen;
-  FakeLine line;     // on COM1 when remote or line_on_com1
-  FakeLine printer;  // on LPT1 with printer
-  session::SampleBoard written_board;  // what the board option wrote
+  FakeLine line;                        // on COM1 when remote or line_on_com1
+  FakeLine printer;                     // on LPT1 with printer
+  boardgen::SampleBoard written_board;  // what the board option wrote
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<session::Session> s;
   std::unique_ptr<session::Services> services;  // installed in s
@@ -152,7 +153,7 @@ inline constexpr int kLoginMinute = 11 * 60 + 55;
 inline constexpr std::string_view kToday = "940315";
 
 // The sample board of the session tests: the caller logged on at kLoginMinute, 40 log lines.
-session::SampleBoardOptions sample_board_options();
+boardgen::SampleBoardOptions sample_board_options();
 
 // Sets the fake clock to 1994-03-<day> at minute (minutes since midnight).
 void set_clock(SessionRig& t, int minute, int day = 15);

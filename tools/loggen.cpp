@@ -1,7 +1,7 @@
 // loggen: writes a sample PCBoard transfer log of a given size, one transfer per line, e.g.
 //   ZD ,JOHN SMITH,01-15-1992,12:30,PKZ204G.EXE,Z,1,2400
-// The same seed and options always give the same bytes, so benchmarks and tests can regenerate
-// a big log instead of keeping it.
+// with boardgen's log generator: the same seed and options always give the same bytes, so
+// benchmarks and tests can regenerate a big log instead of keeping it.
 
 #include <cerrno>
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "tools/boardgen/log_generator.h"
 
 namespace {
 
@@ -31,78 +33,9 @@ constexpr std::string_view kUsage =
     "      --ctrl-z          end the file with a Ctrl-Z\n"
     "  -h, --help            show this text\n";
 
-// splitmix64: small, fast and the same on every platform, unlike the standard distributions.
-struct Rng {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  // 0 .. n-1
-  std::uint32_t below(std::uint32_t n) {
-    return static_cast<std::uint32_t>((next() >> 32) * n >> 32);
-  }
-  template <std::size_t N>
-  std::string_view pick(const std::string_view (&table)[N]) {
-    return table[below(static_cast<std::uint32_t>(N))];
-  }
-};
-
-constexpr std::string_view kFirstNames[] = {
-    "JOHN",     "MARY",     "JAMES",    "PATRICIA",  "ROBERT",  "LINDA",     "MICHAEL",
-    "BARBARA",  "DAVID",    "SUSAN",    "WILLIAM",   "KAREN",   "RICHARD",   "NANCY",
-    "JOSEPH",   "LISA",     "THOMAS",   "BETTY",     "CHARLES", "DOROTHY",   "CHRISTOPHER",
-    "SANDRA",   "DANIEL",   "ASHLEY",   "MATTHEW",   "DONNA",   "ANTHONY",   "CAROL",
-    "MARK",     "MICHELLE", "DONALD",   "EMILY",     "STEVEN",  "HELEN",     "PAUL",
-    "AMANDA",   "ANDREW",   "MELISSA",  "JOSHUA",    "DEBORAH", "KENNETH",   "STEPHANIE",
-    "KEVIN",    "REBECCA",  "BRIAN",    "LAURA",     "GEORGE",  "SHARON",    "EDWARD",
-    "CYNTHIA",  "RONALD",   "KATHLEEN", "TIMOTHY",   "AMY",     "JASON",     "SHIRLEY",
-    "JEFFREY",  "ANGELA",   "RYAN",     "ANNA",      "GARY",    "RUTH",      "JACOB",
-    "BRENDA",   "NICHOLAS", "PAMELA",   "ERIC",      "NICOLE",  "STEPHEN",   "KATHERINE",
-    "JONATHAN", "VIRGINIA", "LARRY",    "CATHERINE", "FRANK",   "CHRISTINE", "SCOTT",
-    "DEBRA",    "RAYMOND",  "JANET",
-};
-
-constexpr std::string_view kLastNames[] = {
-    "SMITH",    "JOHNSON",   "WILLIAMS", "BROWN",      "JONES",    "GARCIA",   "MILLER",
-    "DAVIS",    "RODRIGUEZ", "MARTINEZ", "HERNANDEZ",  "LOPEZ",    "GONZALEZ", "WILSON",
-    "ANDERSON", "THOMAS",    "TAYLOR",   "MOORE",      "JACKSON",  "MARTIN",   "LEE",
-    "PEREZ",    "THOMPSON",  "WHITE",    "HARRIS",     "SANCHEZ",  "CLARK",    "RAMIREZ",
-    "LEWIS",    "ROBINSON",  "WALKER",   "YOUNG",      "ALLEN",    "KING",     "WRIGHT",
-    "SCOTT",    "TORRES",    "NGUYEN",   "HILL",       "FLORES",   "GREEN",    "ADAMS",
-    "NELSON",   "BAKER",     "HALL",     "RIVERA",     "CAMPBELL", "MITCHELL", "CARTER",
-    "ROBERTS",  "O'BRIEN",   "VAN DYKE", "MCALLISTER", "KOWALSKI", "SCHMIDT",  "MUELLER",
-    "FISCHER",  "WEBER",     "NOVAK",    "DUBOIS",     "LAURENT",  "ROSSI",    "BIANCHI",
-};
-
-constexpr std::string_view kFileStems[] = {
-    "PKZ",    "ARJ",    "LHA",     "QMODEM", "TELIX",    "PROCOMM", "DOOM",  "WOLF3D",  "KEEN",
-    "SCAN",   "CLEAN",  "VSHIELD", "4DOS",   "QEDIT",    "LIST",    "SHEZ",  "PCBTOOL", "QWKMAIL",
-    "BWAVE",  "OLX",    "DSZ",     "GSZ",    "HSLINK",   "PUMA",    "MPT",   "THEDRAW", "FONTS",
-    "GIF",    "VPIC",   "CSHOW",   "PAINT",  "MUSIC",    "MODPLAY", "SOUND", "UTIL",    "DISK",
-    "DEFRAG", "NORTON", "PCTOOLS", "TREE",   "DIRMAGIC", "EDITOR",  "BASIC", "TURBO",   "ASM",
-    "LIBS",   "CHESS",  "TETRIS",  "EMPIRE", "TRADEWAR", "LORD",    "DOORS", "BBSLIST", "NODELIST",
-};
-
-constexpr std::string_view kExtensions[] = {".ZIP", ".ZIP", ".ZIP", ".ZIP", ".ARJ", ".LZH",
-                                            ".EXE", ".GIF", ".TXT", ".COM", ".ARC", ".PAK"};
-
-// Transfer codes: protocol letter, then U for an upload or D for a download, then a blank.
-constexpr char kProtocols[] = {'Z', 'Z', 'Z', 'Z', 'Y', 'X', 'G', 'K', 'H', 'S'};
-
 struct Options {
   std::string output;
-  std::uint64_t size = 1024 * 1024;
-  std::uint64_t lines = 0;
-  std::uint64_t seed = 1;
-  int start_month = 1, start_day = 1, start_year = 1991;
-  std::uint32_t per_day = 400;
-  std::uint32_t users = 600;
-  std::uint32_t files = 5000;
-  bool lf_only = false;
-  bool ctrl_z = false;
+  boardgen::LogOptions log;
 };
 
 bool parse_number(std::string_view text, std::uint64_t& out, bool allow_suffix) {
@@ -141,7 +74,7 @@ bool parse_number(std::string_view text, std::uint64_t& out, bool allow_suffix) 
   return true;
 }
 
-bool parse_date(std::string_view text, Options& o) {
+bool parse_date(std::string_view text, boardgen::LogOptions& o) {
   if (text.size() != 10 || text[2] != '-' || text[5] != '-') return false;
   std::uint64_t m = 0, d = 0, y = 0;
   if (!parse_number(text.substr(0, 2), m, false) || !parse_number(text.substr(3, 2), d, false) ||
@@ -154,74 +87,7 @@ bool parse_date(std::string_view text, Options& o) {
   return true;
 }
 
-// Days since 1970-01-01 and back (proleptic Gregorian).
-std::int64_t days_from_civil(std::int64_t y, int m, int d) {
-  y -= m <= 2;
-  std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  std::int64_t yoe = y - era * 400;
-  std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void civil_from_days(std::int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  std::int64_t doe = z - era * 146097;
-  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  std::int64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
-void put2(std::string& out, int v) {
-  out += static_cast<char>('0' + v / 10 % 10);
-  out += static_cast<char>('0' + v % 10);
-}
-
-struct Population {
-  std::string names;  // "FIRST LAST" entries, each ended by '\0'
-  std::string files;
-  std::string_view nth(const std::string& pool, std::uint32_t i) const {
-    // Entries are fixed-width slots of 32 bytes, NUL-padded.
-    std::string_view slot(pool.data() + i * 32, 32);
-    return slot.substr(0, slot.find('\0'));
-  }
-};
-
-void fill_slot(std::string& pool, std::uint32_t i, std::string_view text) {
-  std::memcpy(pool.data() + i * 32, text.data(), text.size() < 31 ? text.size() : 31);
-}
-
-Population make_population(Rng& rng, const Options& o) {
-  Population p;
-  p.names.assign(static_cast<std::size_t>(o.users) * 32, '\0');
-  p.files.assign(static_cast<std::size_t>(o.files) * 32, '\0');
-  std::string t;
-  for (std::uint32_t i = 0; i < o.users; ++i) {
-    t.assign(rng.pick(kFirstNames));
-    t += ' ';
-    t += rng.pick(kLastNames);
-    if (t.size() > 25) t.resize(25);
-    fill_slot(p.names, i, t);
-  }
-  for (std::uint32_t i = 0; i < o.files; ++i) {
-    t.assign(rng.pick(kFileStems));
-    if (t.size() > 6) t.resize(6);
-    // Version digits or a letter, as archive names carried them.
-    std::uint32_t tail = rng.below(4);
-    if (tail != 0) t += std::to_string(rng.below(tail == 1 ? 10 : 400));
-    if (t.size() < 8 && rng.below(3) == 0) t += static_cast<char>('A' + rng.below(26));
-    if (t.size() > 8) t.resize(8);
-    t += rng.pick(kExtensions);
-    fill_slot(p.files, i, t);
-  }
-  return p;
-}
-
-int generate(const Options& o) {
+int write_log(const Options& o) {
   std::FILE* out = stdout;
   if (!o.output.empty()) {
     out = std::fopen(o.output.c_str(), "wb");
@@ -231,76 +97,9 @@ int generate(const Options& o) {
       return 1;
     }
   }
-  Rng rng{o.seed};
-  Population pop = make_population(rng, o);
-
-  std::int64_t day = days_from_civil(o.start_year, o.start_month, o.start_day);
-  int minute_of_day = 0;
-  std::uint64_t written = 0, lines = 0;
-  std::string buf;
-  buf.reserve(1 << 20);
-  std::string line;
-  // Mean gap between transfers in minutes, times 16 for resolution.
-  std::uint32_t gap16 = o.per_day == 0 ? 16 * 1440 : (16 * 1440) / o.per_day;
-  if (gap16 == 0) gap16 = 1;
-
-  bool ok = true;
-  while (o.lines != 0 ? lines < o.lines : written < o.size) {
-    minute_of_day += static_cast<int>(rng.below(2 * gap16 + 1) / 16);
-    while (minute_of_day >= 1440) {
-      minute_of_day -= 1440;
-      ++day;
-    }
-    int y = 0, m = 0, d = 0;
-    civil_from_days(day, y, m, d);
-
-    bool upload = rng.below(8) == 0;
-    line.clear();
-    line += kProtocols[rng.below(sizeof kProtocols)];
-    line += upload ? 'U' : 'D';
-    line += ' ';
-    line += ',';
-    // A few callers do most of the downloading.
-    std::uint32_t u =
-        rng.below(4) == 0 ? rng.below(o.users < 20 ? o.users : 20) : rng.below(o.users);
-    line += pop.nth(pop.names, u);
-    line += ',';
-    put2(line, m);
-    line += '-';
-    put2(line, d);
-    line += '-';
-    put2(line, y / 100);
-    put2(line, y % 100);
-    line += ',';
-    put2(line, minute_of_day / 60);
-    line += ':';
-    put2(line, minute_of_day % 60);
-    line += ',';
-    std::uint32_t f =
-        rng.below(3) == 0 ? rng.below(o.files < 50 ? o.files : 50) : rng.below(o.files);
-    line += pop.nth(pop.files, f);
-    line += ',';
-    line += line[0];
-    line += ',';
-    line += static_cast<char>('0' + (rng.below(6) == 0 ? rng.below(10) : 0));
-    line += ',';
-    static constexpr std::uint32_t kSpeeds[] = {230, 1100, 1650, 2300, 1400, 3200, 5600};
-    std::uint32_t cps = kSpeeds[rng.below(7)] + rng.below(200);
-    line += std::to_string(cps);
-    if (!o.lf_only) line += '\r';
-    line += '\n';
-
-    buf += line;
-    written += line.size();
-    ++lines;
-    if (buf.size() >= (1 << 20) - 128) {
-      ok = ok && std::fwrite(buf.data(), 1, buf.size(), out) == buf.size();
-      buf.clear();
-      if (!ok) break;
-    }
-  }
-  if (o.ctrl_z) buf += '\x1a';
-  if (ok && !buf.empty()) ok = std::fwrite(buf.data(), 1, buf.size(), out) == buf.size();
+  bool ok = boardgen::generate_log(o.log, [&](std::string_view piece) {
+    return std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
+  });
   if (out != stdout)
     ok = (std::fclose(out) == 0) && ok;
   else
@@ -335,33 +134,33 @@ int main(int argc, char** argv) {
       if (!value(v)) return 2;
       o.output = v;
     } else if (a == "-s" || a == "--size") {
-      if (!value(v) || !parse_number(v, o.size, true))
+      if (!value(v) || !parse_number(v, o.log.size, true))
         return std::fprintf(stderr, "loggen: bad size\n"), 2;
     } else if (a == "-n" || a == "--lines") {
-      if (!value(v) || !parse_number(v, o.lines, false))
+      if (!value(v) || !parse_number(v, o.log.lines, false))
         return std::fprintf(stderr, "loggen: bad line count\n"), 2;
     } else if (a == "--seed") {
-      if (!value(v) || !parse_number(v, o.seed, false))
+      if (!value(v) || !parse_number(v, o.log.seed, false))
         return std::fprintf(stderr, "loggen: bad seed\n"), 2;
     } else if (a == "--start") {
-      if (!value(v) || !parse_date(v, o))
+      if (!value(v) || !parse_date(v, o.log))
         return std::fprintf(stderr, "loggen: bad date (mm-dd-yyyy, day 1-28)\n"), 2;
     } else if (a == "--per-day" || a == "--users" || a == "--files") {
       if (!value(v) || !parse_number(v, n, false) || n < 1 || n > 1000000) {
         std::fprintf(stderr, "loggen: %s takes 1 to 1000000\n", a.data());
         return 2;
       }
-      (a == "--per-day" ? o.per_day
-       : a == "--users" ? o.users
-                        : o.files) = static_cast<std::uint32_t>(n);
+      (a == "--per-day" ? o.log.per_day
+       : a == "--users" ? o.log.users
+                        : o.log.files) = static_cast<std::uint32_t>(n);
     } else if (a == "--lf") {
-      o.lf_only = true;
+      o.log.lf_only = true;
     } else if (a == "--ctrl-z") {
-      o.ctrl_z = true;
+      o.log.ctrl_z = true;
     } else {
       std::fprintf(stderr, "loggen: unknown option %s (try --help)\n", argv[i]);
       return 2;
     }
   }
-  return generate(o);
+  return write_log(o);
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/sample_board.h"
+#include "tools/boardgen/sample_board.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  session::SampleBoardOptions o;
+  boardgen::SampleBoardOptions o;
   std::vector<std::string_view> args(argv + 1, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     if (!ok) return fail("bad or missing value for " + std::string(a));
   }
   if (o.folder.empty()) return fail("no folder given");
-  session::SampleBoard b = session::write_sample_board(o);
+  boardgen::SampleBoard b = boardgen::write_sample_board(o);
   if (!b.ok) return fail(b.error);
   std::printf("Sample board written to %s (node directory %s); start it with %s\n",
               o.folder.c_str(), b.node_dir.c_str(), b.launcher.c_str());

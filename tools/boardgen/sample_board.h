@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace session {
+namespace boardgen {
 
 struct SampleBoardOptions {
   std::string folder;          // host folder that becomes drive C:
@@ -71,4 +71,4 @@ std::vector<std::string> sample_door_config(const SampleBoardOptions& o);
 // Writes the whole board.
 SampleBoard write_sample_board(const SampleBoardOptions& o);
 
-}  // namespace session
+}  // namespace boardgen

@@ -1,6 +1,6 @@
 // The sample board: every file a PCBoard node hands a door, written with plausible contents.
 
-#include "session/sample_board.h"
+#include "tools/boardgen/sample_board.h"
 
 #include <algorithm>
 #include <array>
@@ -14,24 +14,11 @@
 
 #include "support/coding.h"
 #include "support/mbf.h"
+#include "tools/boardgen/random.h"
 
-namespace session {
+namespace boardgen {
 
 namespace {
-
-// splitmix64: the same sequence on every platform, unlike the standard distributions.
-struct Rng {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  std::uint32_t below(std::uint32_t n) {
-    return static_cast<std::uint32_t>(((next() >> 32) * n) >> 32);
-  }
-};
 
 struct Caller {
   const char* name;
@@ -324,7 +311,7 @@ std::vector<std::uint8_t> sample_pcboard_sys(const SampleBoardOptions& o, int lo
   put_text(r + 121, 4, "0000");  // memorised message number
   put_text(r + 125, 17, "");
   put_u16(r + 142, 0);
-  Rng rng{o.seed * 7919 + 17};
+  Random rng{o.seed * 7919 + 17};
   for (std::size_t i = 0; i < o.sys_tail_bytes; ++i) {
     out.push_back(static_cast<std::uint8_t>(rng.below(256)));
   }
@@ -332,7 +319,7 @@ std::vector<std::uint8_t> sample_pcboard_sys(const SampleBoardOptions& o, int lo
 }
 
 std::string sample_transfer_log(const SampleBoardOptions& o, std::vector<std::string>& files) {
-  Rng rng{o.seed};
+  Random rng{o.seed};
   std::string out;
   for (int i = 0; i < o.log_head_lines; ++i) {
     out += i == 0 ? "; Transfer log of the Tallyscope Sample Board\r\n"
@@ -507,4 +494,4 @@ SampleBoard write_sample_board(const SampleBoardOptions& o) {
   return b;
 }
 
-}  // namespace session
+}  // namespace boardgen
