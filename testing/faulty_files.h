@@ -58,8 +58,8 @@ struct FileCall {
 // A fault: which calls it hits and what they get instead of the real answer.
 struct FileFault {
   FileOp op = FileOp::kOpen;
-  std::string path;            // hits names containing this text, ignoring case ("" = any)
-  std::uint16_t error = 0x05;  // the error to give (unless short_count is set)
+  std::string path;  // hits names containing this text, ignoring case ("" = any)
+  std::uint16_t error = host::dos_error::kAccessDenied;  // unless short_count is set
   // Reads and writes: carry out the call but transfer at most this many bytes, without an error
   // (a short write, a disk that fills up, a read cut short).
   std::optional<std::uint32_t> short_count;
