@@ -5,13 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/pc/dos.h"
 #include "session/file_access.h"
 #include "session/session.h"
+#include "support/kernels.h"
 
 namespace session {
 
@@ -61,28 +58,6 @@ void opened(TextFile& f, int handle, TextMode mode) {
   f.write_failed = false;
 }
 
-#if defined(__SSE2__)
-// Bits of the places of a block that hold LF, CR or Ctrl-Z: LF (0x0A) and Ctrl-Z (0x1A) differ
-// only in the bit 0x10, so one comparison finds both.
-unsigned line_end_bits(__m128i v) {
-  const __m128i lf_or_ctrl_z =
-      _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x10)), _mm_set1_epi8(kCtrlZ));
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_or_si128(lf_or_ctrl_z, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
-}
-
-// Copies 64 characters from p to out; bit i of the result is set when p[i] is LF, CR or Ctrl-Z.
-// Each block is loaded once and stored from its register, wherever out is.
-[[gnu::always_inline]] inline std::uint64_t copy_64(const char* p, char* out) {
-  const auto block = [p, out](std::size_t at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v);
-    return static_cast<std::uint64_t>(line_end_bits(v)) << at;
-  };
-  return block(0) | block(16) | block(32) | block(48);
-}
-#endif
-
 // A run of ordinary characters taken into the text: where it stopped, and whether it stopped
 // because the text was full (stop is then the character that is lost).
 struct Run {
@@ -91,36 +66,9 @@ struct Run {
 };
 
 // Copies the characters from p up to the next LF, CR or Ctrl-Z, the end of the data or a full
-// text into out + len. This is where a scan of the log spends its time, so whole 16-byte blocks
-// are tested and copied at once while they fit both the data and the text; the bytes a block
-// puts past the run are inside the text's room and overwritten or ignored.
+// text into out + len. Only a line that crosses the end of the buffer, or one the four-block
+// step does not take whole, comes here.
 Run take_run(const char* p, const char* end, char* out, std::size_t& len, std::size_t limit) {
-#if defined(__SSE2__)
-  // Four blocks and one test of their joint mask while 64 characters fit: a log line is one such
-  // step, and its end falling in one block or another is no branch to mispredict.
-  while (end - p >= 64 && limit - len >= 64) {
-    const std::uint64_t mask = copy_64(p, out + len);
-    if (mask != 0) {
-      const auto k = static_cast<std::size_t>(std::countr_zero(mask));
-      len += k;
-      return {p + k, false};
-    }
-    len += 64;
-    p += 64;
-  }
-  while (end - p >= 16 && limit - len >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + len), v);
-    const unsigned mask = line_end_bits(v);
-    if (mask != 0) {
-      const auto k = static_cast<std::size_t>(std::countr_zero(mask));
-      len += k;
-      return {p + k, false};
-    }
-    len += 16;
-    p += 16;
-  }
-#endif
   const char* stop = p;
   while (stop < end && *stop != '\n' && *stop != '\r' && *stop != kCtrlZ) ++stop;
   const auto n = static_cast<std::size_t>(stop - p);
@@ -286,7 +234,6 @@ namespace {
 }  // namespace
 
 std::size_t fast_read_line(Session& s, TextFile& f, std::size_t room, char* out) {
-#if defined(__SSE2__)
   // The usual log line is taken in one step of four blocks, without the bookkeeping of runs: the
   // buffer holds 64 more characters, the text has room for them and the line ends within them by
   // LF or CR LF. Everything else is read run by run. The place and the end are read before out
@@ -295,7 +242,7 @@ std::size_t fast_read_line(Session& s, TextFile& f, std::size_t room, char* out)
   const std::size_t end = f.end;
   if (room > 64 && at + 64 <= end) {
     const char* const p = f.buffer() + at;
-    const std::uint64_t ends = copy_64(p, out);
+    const std::uint64_t ends = support::copy_64_line_ends(p, out);
     if (ends != 0) {
       const auto k = static_cast<std::size_t>(std::countr_zero(ends));
       if (p[k] == '\n') {
@@ -308,7 +255,6 @@ std::size_t fast_read_line(Session& s, TextFile& f, std::size_t room, char* out)
       }
     }
   }
-#endif
   return read_line_by_runs(s, f, room, out);
 }
 

@@ -1,0 +1,168 @@
+#include "support/kernels.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace support {
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+#if defined(__SSE2__)
+__m128i load_16(const char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+unsigned bits_of(__m128i places) {
+  return static_cast<unsigned>(_mm_movemask_epi8(places));
+}
+#endif
+
+}  // namespace
+
+// ---- Field n at one delimiter -------------------------------------------------------------------
+
+// Out of line: the SSE2 version falls back to it, and saves no registers for it in its usual
+// case.
+[[gnu::noinline]] std::string_view char_field_plain(int n, std::string_view text, char delimiter) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (int seen = 0; n >= 1;) {
+    while (p != end && *p == delimiter) ++p;
+    if (p == end) break;
+    const char* const start = p;
+    while (p != end && *p != delimiter) ++p;
+    if (++seen == n) return {start, static_cast<std::size_t>(p - start)};
+  }
+  return {};
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// A line of 48 to 64 characters, every line of a transfer log, has its fields found in its
+// first 48 places, loaded in three whole blocks from its start.
+//
+// A line is read just after fast_read_line wrote it in such blocks, and a load that spans two
+// of those writes waits until both have reached the cache, holding up all that depends on it.
+// These three are loaded where they were written; the 16 characters from the field's start are
+// loaded only once the start is known, by when the writes have reached the cache.
+constexpr std::size_t kHead = 48;
+constexpr std::size_t kLineMax = 64;
+constexpr std::uint64_t kHeadPlaces = (std::uint64_t{1} << kHead) - 1;
+
+// Bits of the 16 places from at that hold the delimiter d (set in all 16 bytes).
+std::uint64_t delimiter_bits(const char* at, __m128i d) {
+  return bits_of(_mm_cmpeq_epi8(load_16(at), d));
+}
+
+// The places where fields start: a non-delimiter after a delimiter or at the start.
+std::uint64_t field_starts(std::uint64_t delimiters) {
+  return ~delimiters & ((delimiters << 1) | 1);
+}
+
+// The lowest of starts once n - 1 are taken away.
+std::uint64_t nth_start(std::uint64_t starts, int n) {
+  while (--n > 0) starts &= starts - 1;
+  return starts;
+}
+
+}  // namespace
+
+// Buys scan_vs_grep and user_scan_vs_grep: the file and user matchers take the date and name
+// of every line of the log this way.
+std::string_view char_field_sse2(int n, std::string_view text, char delimiter) {
+  const std::size_t size = text.size();
+  // 48 places hold at most 24 fields.
+  if (n < 1 || n > static_cast<int>(kHead / 2) || size < kHead || size > kLineMax) {
+    return char_field_plain(n, text, delimiter);
+  }
+  const __m128i d = _mm_set1_epi8(delimiter);
+  const char* const line = text.data();
+  const std::uint64_t head = delimiter_bits(line, d) | delimiter_bits(line + 16, d) << 16 |
+                             delimiter_bits(line + 32, d) << 32;
+  const std::uint64_t starts = nth_start(field_starts(head) & kHeadPlaces, n);
+  if (starts == 0) return char_field_plain(n, text, delimiter);
+  const auto start = static_cast<std::size_t>(std::countr_zero(starts));
+  const char* const at = line + start;
+  // The field ends within the 16 places from its start, or else in the first 48.
+  if (start + 16 <= size) {
+    const std::uint64_t ends = delimiter_bits(at, d);
+    if (ends != 0) return {at, static_cast<std::size_t>(std::countr_zero(ends))};
+  }
+  const std::uint64_t after = head >> start;
+  if (after == 0) return char_field_plain(n, text, delimiter);
+  return {at, static_cast<std::size_t>(std::countr_zero(after))};
+}
+#endif
+
+// ---- Text search --------------------------------------------------------------------------------
+
+std::size_t text_find_plain(std::string_view needle, std::string_view text) {
+  return text.find(needle);
+}
+
+#if defined(__SSE2__)
+// Buys text_scan_vs_grep: a text scan looks for the text in every line of the log.
+//
+// The places where needle's first and last characters both fit are found sixteen at a time,
+// and only those are compared in full. A block that would reach past the end ends at the last
+// place instead; the places it shares with the block before were found not to fit already.
+std::size_t text_find_sse2(std::string_view needle, std::string_view text) {
+  const std::size_t n = needle.size();
+  if (n < 2 || text.size() < n + 15) return text_find_plain(needle, text);
+  const std::size_t places = text.size() - n + 1;
+  const __m128i first = _mm_set1_epi8(needle.front());
+  const __m128i last = _mm_set1_epi8(needle.back());
+  for (std::size_t at = 0; at < places; at += 16) {
+    const char* const from = text.data() + std::min(at, places - 16);
+    const __m128i starts = _mm_cmpeq_epi8(load_16(from), first);
+    const __m128i ends = _mm_cmpeq_epi8(load_16(from + n - 1), last);
+    for (unsigned fits = bits_of(_mm_and_si128(starts, ends)); fits != 0; fits &= fits - 1) {
+      const char* const place = from + std::countr_zero(fits);
+      if (std::memcmp(place + 1, needle.data() + 1, n - 2) == 0) {
+        return static_cast<std::size_t>(place - text.data());
+      }
+    }
+  }
+  return std::string_view::npos;
+}
+#endif
+
+// ---- Line ends ----------------------------------------------------------------------------------
+
+std::uint64_t copy_64_line_ends_plain(const char* from, char* to) {
+  std::uint64_t ends = 0;
+  for (std::size_t i = 0; i < 64; ++i) {
+    const char c = from[i];
+    to[i] = c;
+    if (c == '\n' || c == '\r' || c == kCtrlZ) ends |= std::uint64_t{1} << i;
+  }
+  return ends;
+}
+
+#if defined(__SSE2__)
+// Buys read_vs_memchr, and every scan's figure with it: a log line is read in this one step.
+//
+// Each block is loaded once and stored from its register, wherever `to` is. LF (0x0A) and Ctrl-Z
+// (0x1A) differ only in the bit 0x10, so one comparison finds both.
+std::uint64_t copy_64_line_ends_sse2(const char* from, char* to) {
+  const auto block = [from, to](std::size_t at) {
+    const __m128i v = load_16(from + at);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), v);
+    const __m128i lf_or_ctrl_z =
+        _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x10)), _mm_set1_epi8(kCtrlZ));
+    const __m128i cr = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
+    return static_cast<std::uint64_t>(bits_of(_mm_or_si128(lf_or_ctrl_z, cr))) << at;
+  };
+  return block(0) | block(16) | block(32) | block(48);
+}
+#endif
+
+}  // namespace support

@@ -1,0 +1,199 @@
+#include "support/kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace support {
+namespace {
+
+// A text with exactly its own characters behind it, so that a read past its end is caught.
+class ExactText {
+ public:
+  explicit ExactText(std::string_view text) : bytes_(new char[text.size()]), size_(text.size()) {
+    std::copy(text.begin(), text.end(), bytes_.get());
+  }
+  std::string_view view() const { return {bytes_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_;
+};
+
+// Letters that change from place to place, so that a field found at the wrong place shows.
+std::string letters(std::size_t length) {
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
+TEST(CharField, PlainVersionFindsRunsBetweenDelimiters) {
+  struct Case {
+    int n;
+    std::string_view text;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {1, "", ""},      {1, ",,,", ""},      {0, "a,b", ""},     {-1, "a,b", ""},
+      {1, "a", "a"},    {2, ",,a,,b,", "b"}, {3, ",,a,,b,", ""}, {1, " a , b", " a "},
+      {2, "a,b,", "b"}, {3, "a,b,c", "c"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(char_field_plain(c.n, c.text, ','), c.expected) << c.n << " of [" << c.text << "]";
+    EXPECT_EQ(char_field(c.n, c.text, ','), c.expected) << c.n << " of [" << c.text << "]";
+  }
+}
+
+// Every length up to 80 (across the 48 places and the 64 the block version looks at), with one
+// or two delimiters at every pair of places, a run of them where the two are neighbours.
+TEST(CharField, KernelFindsWhatThePlainVersionFindsWithDelimitersAtEachPlace) {
+  for (std::size_t length = 0; length <= 80; ++length) {
+    for (std::size_t i = 0; i <= length; ++i) {
+      for (std::size_t j = i; j <= length; ++j) {
+        std::string text = letters(length);
+        if (i < length) text[i] = ',';
+        if (j < length) text[j] = ',';
+        const ExactText exact(text);
+        for (int n = 0; n <= 4; ++n) {
+          ASSERT_EQ(char_field(n, exact.view(), ','), char_field_plain(n, text, ','))
+              << n << " of [" << text << "]";
+        }
+      }
+    }
+  }
+}
+
+// Many fields: a delimiter every period places from an offset, so that field starts and ends
+// fall at every place, and field numbers beyond what 48 places can hold.
+TEST(CharField, KernelFindsWhatThePlainVersionFindsInTextsOfManyFields) {
+  for (std::size_t length = 0; length <= 80; ++length) {
+    for (std::size_t period = 1; period <= 7; ++period) {
+      for (std::size_t offset = 0; offset < period; ++offset) {
+        for (std::size_t run = 1; run < period || run == 1; ++run) {
+          std::string text = letters(length);
+          for (std::size_t at = offset; at < length; at += period) {
+            for (std::size_t k = 0; k < run && at + k < length; ++k) text[at + k] = ',';
+          }
+          const ExactText exact(text);
+          for (int n = 0; n <= 42; ++n) {
+            ASSERT_EQ(char_field(n, exact.view(), ','), char_field_plain(n, text, ','))
+                << n << " of [" << text << "]";
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(CharField, DelimiterIsComparedAsAByte) {
+  const std::string text = "a\xC4" + letters(50) + "\xC4\xC4" + "c";
+  const ExactText exact(text);
+  EXPECT_EQ(char_field(3, exact.view(), '\xC4'), "c");
+  EXPECT_EQ(char_field(2, exact.view(), '\xC4'), letters(50));
+}
+
+TEST(TextFind, PlainVersionIsTheLibrarySearch) {
+  struct Case {
+    std::string_view needle, text;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"", "", 0},
+      {"", "abc", 0},
+      {"a", "", std::string_view::npos},
+      {"b", "abcb", 1},
+      {"abc", "ab", std::string_view::npos},
+      {"Smith", "JOHN Smith", 5},
+      {"SMITH", "JOHN Smith", std::string_view::npos},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text_find_plain(c.needle, c.text), c.expected) << c.needle << " in " << c.text;
+    EXPECT_EQ(text_find(c.needle, c.text), c.expected) << c.needle << " in " << c.text;
+  }
+}
+
+// Needles of every length up to 20 at every place of texts of every length up to 80, behind a
+// near miss (the first and last characters fit, one between does not), and absent.
+TEST(TextFind, KernelFindsWhatThePlainVersionFindsAtEachPlace) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (std::size_t size = 1; size <= 20; ++size) {
+    const std::string needle = alphabet.substr(0, size);
+    std::string miss = needle;
+    if (size >= 3) miss[size / 2] = '-';
+    for (std::size_t length = 0; length <= 80; ++length) {
+      for (std::size_t place = 0; place <= length; ++place) {
+        std::string text(length, 'x');
+        if (place + size <= length) text.replace(place, size, needle);
+        if (size >= 3 && place >= size) text.replace(place - size, size, miss);
+        const ExactText exact(text);
+        const ExactText exact_needle(needle);
+        ASSERT_EQ(text_find(exact_needle.view(), exact.view()), text_find_plain(needle, text))
+            << needle << " in [" << text << "]";
+        ASSERT_EQ(text_find(miss, exact.view()), text_find_plain(miss, text))
+            << miss << " in [" << text << "]";
+      }
+    }
+  }
+}
+
+TEST(TextFind, KernelFindsTheFirstOfRepeatedCandidates) {
+  for (std::size_t length = 0; length <= 80; ++length) {
+    for (const std::string_view needle : {"aa", "aaa", "aab", "aba", "abab", "aaaaaaaaaaaaaaaab"}) {
+      for (std::size_t place = 0; place <= length; ++place) {
+        std::string text(length, 'a');
+        if (place < length) text[place] = 'b';
+        const ExactText exact(text);
+        ASSERT_EQ(text_find(needle, exact.view()), text_find_plain(needle, text))
+            << needle << " in [" << text << "]";
+      }
+    }
+  }
+}
+
+// Each copy goes into exactly 64 bytes and reads from exactly 64.
+std::uint64_t copied_ends(std::uint64_t (*kernel)(const char*, char*), const std::string& block,
+                          std::string& copy) {
+  const ExactText from(block);
+  const std::unique_ptr<char[]> to(new char[64]);
+  const std::uint64_t ends = kernel(from.view().data(), to.get());
+  copy.assign(to.get(), 64);
+  return ends;
+}
+
+TEST(CopyLineEnds, KernelCopiesAndMarksWhatThePlainVersionDoesAtEachPlace) {
+  // Line ends, and characters one bit away from them that are none.
+  const char ends[] = {'\n', '\r', '\x1A'};
+  const char others[] = {'\x0B', '\x1B', '\x1D', '\x8A', '\x9A', '\x8D', '\x00', '\x2A', '\x0E'};
+  for (std::size_t place = 0; place < 64; ++place) {
+    for (const char end : ends) {
+      for (std::size_t second = place; second < 64; ++second) {
+        std::string block = letters(64);
+        block[place] = end;
+        block[second] = '\n';
+        std::string copy, plain_copy;
+        const std::uint64_t kernel_ends = copied_ends(copy_64_line_ends, block, copy);
+        const std::uint64_t plain_ends = copied_ends(copy_64_line_ends_plain, block, plain_copy);
+        ASSERT_EQ(kernel_ends, plain_ends) << place << " " << second;
+        ASSERT_EQ(plain_ends, std::uint64_t{1} << place | std::uint64_t{1} << second);
+        ASSERT_EQ(copy, block);
+        ASSERT_EQ(plain_copy, block);
+      }
+    }
+    for (const char other : others) {
+      std::string block = letters(64);
+      block[place] = other;
+      std::string copy, plain_copy;
+      ASSERT_EQ(copied_ends(copy_64_line_ends, block, copy), 0u) << place << " " << int{other};
+      ASSERT_EQ(copied_ends(copy_64_line_ends_plain, block, plain_copy), 0u) << place;
+      ASSERT_EQ(copy, block);
+      ASSERT_EQ(plain_copy, block);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace support
