@@ -66,30 +66,14 @@ class GatheredProgress {
   console::ScanOutput& output_;
 };
 
-// Whether the target holds wildcards is found once for a scan's lines, and forgotten when it
-// ends however it ends.
-class TargetLookedAt {
- public:
-  explicit TargetLookedAt(Door& d) : d_(d) {
-    d_.state.target_wildcards = support::has_wildcards(d_.state.target_name);
-    d_.state.wildcards_known = true;
-  }
-  ~TargetLookedAt() { d_.state.wildcards_known = false; }
-  TargetLookedAt(const TargetLookedAt&) = delete;
-  TargetLookedAt& operator=(const TargetLookedAt&) = delete;
-
- private:
-  Door& d_;
-};
-
-bool run_matcher(Door& d, std::string_view line) {
+bool run_matcher(Door& d, ScanCache& cache, std::string_view line) {
   switch (d.state.scan_mode) {
     case ScanMode::file:
-      return match_file_line(d, line);
+      return match_file_line(d, cache, line);
     case ScanMode::user:
       return match_user_line(d, line);
     case ScanMode::text:
-      return match_text_line(d, line);
+      return match_text_line(d, cache, line);
   }
   return false;
 }
@@ -132,7 +116,7 @@ void scan_transfer_log(Door& d) {
   pass_over_head(d, log);
 
   support::PStr<kLineRoom - 1> line;
-  const TargetLookedAt target(d);
+  ScanCache cache(d);
   for (;;) {
     if (output.key_ready() || session::text_eof(s, log) || s.state.session_over) {
       output.end_gathering();
@@ -153,7 +137,7 @@ void scan_transfer_log(Door& d) {
       }
     }
     session::fast_read_line(s, log, kLineRoom, line);
-    if (run_matcher(d, line)) {
+    if (run_matcher(d, cache, line)) {
       {
         const GatheredProgress gathered(output);
         console::disp(s, ".");
