@@ -6,6 +6,7 @@
 #include "comm/serial.h"
 #include "console/colour.h"
 #include "console/output.h"
+#include "console/scan_output.h"
 #include "console/toolkit.h"
 #include "session/session.h"
 #include "session/time_limits.h"
@@ -116,52 +117,9 @@ bool input_pending(session::Session& s) {
   return !s.state.local_mode && comm::input_pending(s);
 }
 
-namespace {
-
-// The caller's side of key_ready: a received byte waits, or the carrier is gone. While nothing is
-// received or queued and the lines are quiet, the answer cannot change before they are pumped
-// again (the machine does that at least every millisecond of a busy loop, and a hang-up signal
-// shows there), so a "no" is not asked again until then: a scan looks before every line.
-bool caller_ready(session::Session& s) {
-  const auto quiet = [&s] {
-    return s.comm.receive_ring.count == 0 && s.comm.transmit_ring.count == 0 &&
-           s.machine.lines_quiet();
-  };
-  if (s.console.caller_quiet_until_pump == s.machine.pumps() + 1 && quiet()) return false;
-  const bool ready = input_pending(s) || !comm::carrier_present(s);
-  s.console.caller_quiet_until_pump = !ready && quiet() ? s.machine.pumps() + 1 : 0;
-  return ready;
-}
-
-// No key waits on this side of the host: no type-ahead, nothing in the keyboard buffer, nothing
-// received or queued by the serial driver. Once the lines were quiet as well, that stays so until
-// the host is asked for I/O again, or the program itself changes one of them.
-bool nothing_buffered(const session::Session& s) {
-  // For a scan's every line all of them are empty: they are tested together.
-  return (s.console.local_typeahead.size() |
-          static_cast<std::size_t>(s.machine.keyboard.holds_keys()) | s.comm.receive_ring.count |
-          s.comm.transmit_ring.count) == 0;
-}
-
-bool nothing_waits(const session::Session& s) {
-  return nothing_buffered(s) && (s.state.local_mode || s.machine.lines_quiet());
-}
-
-// key_ready when the last look's answer does not hold: kept apart, so that the answer that holds
-// (a scan's every line but a few) costs no more than its own tests.
-[[gnu::noinline]] bool look_for_key(session::Session& s) {
-  ConsoleState& c = s.console;
-  bool ready = comm::local_key_pressed(s) || !c.local_typeahead.empty();
-  if (!s.state.local_mode) ready = ready || caller_ready(s);
-  c.key_look.note(!ready && nothing_waits(s), s.machine.pumps());
-  return ready;
-}
-
-}  // namespace
-
 bool key_ready(session::Session& s) {
-  if (nothing_buffered(s) && s.console.key_look.holds(s.machine.pumps())) return false;
-  return look_for_key(s);
+  if (comm::local_key_pressed(s) || !s.console.local_typeahead.empty()) return true;
+  return !s.state.local_mode && (input_pending(s) || !comm::carrier_present(s));
 }
 
 Key get_key(session::Session& s) {
@@ -174,10 +132,10 @@ Key get_key(session::Session& s) {
   char fed = 0;
   if (keyboard_file_key(s, fed)) return static_cast<Key>(fed);
 
-  send_gathered(s);
+  ScanOutput* const scan = s.console.scan_output;
+  if (scan != nullptr) scan->before_key_wait();
   comm::comm_drain(s);
-  s.comm.stop_char = 255;              // Ctrl-S is an ordinary key while a key is awaited
-  s.console.gathering_primed = false;  // the next text sets the stop character again
+  s.comm.stop_char = 255;  // Ctrl-S is an ordinary key while a key is awaited
   comm::IdleTimeout timeout = comm::start_idle_timeout(s);
   for (;;) {
     session::check_time_limit(s);
@@ -185,8 +143,8 @@ Key get_key(session::Session& s) {
     if (comm::local_key_pressed(s)) {
       Key k = comm::read_local_key(s);
       // Keys come in runs (typing, pasting): the next looks look again.
-      s.console.key_look = {};
-      s.console.local_look = {};
+      s.console.local_key_no = {};
+      if (scan != nullptr) scan->after_local_key();
       if (k == 0) {
         comm::sysop_function_key(s);
         k = no_key_code;

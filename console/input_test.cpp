@@ -9,6 +9,7 @@
 #include "comm/local_console.h"
 #include "console/output.h"
 #include "console/paging.h"
+#include "console/scan_output.h"
 #include "console/test_session.h"
 
 namespace console {
@@ -208,37 +209,38 @@ TEST(GetKey, LocalSessionSeesNoLine) {
   EXPECT_TRUE(key_ready(*t));
 }
 
-// A "no" may be answered again from what the last look found, but never for long: a key typed at
-// the console after it shows within a few dozen looks, and at the first look after the machine
-// has asked the host for I/O.
+// While a scan runs, a "no" may be answered again from what the last look found, but never for
+// long: a key typed at the console after it shows within a few dozen looks, and at the first look
+// after the machine has asked the host for I/O.
 TEST(GetKey, KeyTypedAfterANoShowsSoon) {
   TestSession t;
-  ASSERT_FALSE(key_ready(*t));
+  ScanOutput scan(*t);
+  ASSERT_FALSE(scan.key_ready());
   t.screen.type("a");
   int looks = 1;
-  while (!key_ready(*t) && looks < 100) ++looks;
+  while (!scan.key_ready() && looks < 100) ++looks;
   EXPECT_LE(looks, 33);
 
   (void)comm::read_local_key(*t);
-  ASSERT_FALSE(key_ready(*t));
+  ASSERT_FALSE(scan.key_ready());
   t.screen.type("b");
   t->machine.give_up_time_slice();
-  EXPECT_TRUE(key_ready(*t));
+  EXPECT_TRUE(scan.key_ready());
 
   // Type-ahead and keys in the keyboard buffer are seen at once.
   (void)comm::read_local_key(*t);
-  ASSERT_FALSE(key_ready(*t));
+  ASSERT_FALSE(scan.key_ready());
   t->console.local_typeahead = "c";
-  EXPECT_TRUE(key_ready(*t));
+  EXPECT_TRUE(scan.key_ready());
   t->console.local_typeahead.clear();
-  ASSERT_FALSE(key_ready(*t));
+  ASSERT_FALSE(scan.key_ready());
   t->machine.keyboard.press('d');
-  EXPECT_TRUE(key_ready(*t));
+  EXPECT_TRUE(scan.key_ready());
 }
 
-// The "no" is given again only while nothing waits in the type-ahead, the keyboard buffer or
-// either of the serial driver's rings: with any of them filled, the next look looks again and
-// finds the key typed at the console since.
+// In a scan the "no" is given again only while nothing waits in the type-ahead, the keyboard
+// buffer or either of the serial driver's rings: with any of them filled, the next look looks
+// again and finds the key typed at the console since.
 TEST(GetKey, ANoIsNotGivenAgainWhileAnythingIsBuffered) {
   struct Case {
     const char* what;
@@ -252,13 +254,29 @@ TEST(GetKey, ANoIsNotGivenAgainWhileAnythingIsBuffered) {
   };
   for (const Case& c : cases) {
     TestSession t;
-    ASSERT_FALSE(key_ready(*t)) << c.what;
+    ScanOutput scan(*t);
+    ASSERT_FALSE(scan.key_ready()) << c.what;
     t.screen.type("a");
     c.fill(*t);
-    EXPECT_TRUE(key_ready(*t)) << c.what;
+    EXPECT_TRUE(scan.key_ready()) << c.what;
     t->comm.receive_ring.count = 0;
     t->comm.transmit_ring.count = 0;
   }
+}
+
+// key_ready itself looks every time: a key typed after a "no" shows at the next look, even while
+// the scan's own "no" would still hold.
+TEST(GetKey, KeyReadyLooksEveryTime) {
+  TestSession t;
+  ScanOutput scan(*t);
+  ASSERT_FALSE(scan.key_ready());
+  ASSERT_FALSE(key_ready(*t));
+  t.screen.type("a");
+  EXPECT_TRUE(key_ready(*t));
+  (void)comm::read_local_key(*t);
+  ASSERT_FALSE(key_ready(*t));
+  t.screen.type("b");
+  EXPECT_TRUE(key_ready(*t));
 }
 
 TEST(AbortOutput, EntersTheAbortPendingState) {
@@ -291,8 +309,8 @@ TEST(RemoteInput, CallerBytesAndTheSwallowed227) {
   EXPECT_FALSE(input_pending(*t));
 }
 
-// A real line brings bytes and a lost carrier only when it is pumped; key_ready asks the line
-// no more often than that, and must still see each of them once it has been.
+// A real line brings bytes and a lost carrier only when it is pumped; in a scan key_ready asks
+// the line no more often than that, and must still see each of them once it has been.
 TEST(RemoteInput, KeyReadySeesWhatAPumpedLineBrings) {
   struct Case {
     const char* what;
@@ -304,24 +322,26 @@ TEST(RemoteInput, KeyReadySeesWhatAPumpedLineBrings) {
   };
   for (const Case& c : cases) {
     TestSession t(true);
+    ScanOutput scan(*t);
     t.line.arrives_when_pumped = true;
     t.take_sent();
-    EXPECT_FALSE(key_ready(*t)) << c.what;
-    EXPECT_FALSE(key_ready(*t)) << c.what;
+    EXPECT_FALSE(scan.key_ready()) << c.what;
+    EXPECT_FALSE(scan.key_ready()) << c.what;
     c.happen(t.line);
     t.machine->give_up_time_slice();  // the lines are pumped
-    EXPECT_TRUE(key_ready(*t)) << c.what;
-    EXPECT_TRUE(key_ready(*t)) << c.what;  // and stays ready until it is dealt with
+    EXPECT_TRUE(scan.key_ready()) << c.what;
+    EXPECT_TRUE(scan.key_ready()) << c.what;  // and stays ready until it is dealt with
   }
   TestSession t(true);
+  ScanOutput scan(*t);
   t.line.arrives_when_pumped = true;
-  EXPECT_FALSE(key_ready(*t));
+  EXPECT_FALSE(scan.key_ready());
   t.line.feed("k");
-  EXPECT_FALSE(key_ready(*t));  // still with the host
+  EXPECT_FALSE(scan.key_ready());  // still with the host
   t.machine->give_up_time_slice();
-  EXPECT_TRUE(key_ready(*t));
+  EXPECT_TRUE(scan.key_ready());
   EXPECT_EQ(get_key(*t), 'k');
-  EXPECT_FALSE(key_ready(*t));
+  EXPECT_FALSE(scan.key_ready());
 }
 
 TEST(RemoteInput, LostCarrierEndsTheLineWithTheEndCode) {

@@ -12,7 +12,9 @@ namespace console {
 
 // Sends text, in this order, to the caller's line (unless local), the debug capture file, the
 // printer echo and the local screen; keeps current_line; shows a pending "^K" first and polls
-// the local keyboard once (also for an empty text). No macro substitution.
+// the local keyboard once (also for an empty text). No macro substitution. While a log scan
+// runs, its ScanOutput may keep the text for the caller and the local screen, to go out with
+// others in one piece (console/scan_output.h).
 void emit_text(session::Session& s, std::string_view text);
 void emit_char(session::Session& s, char c);
 void emit_spaces(session::Session& s, int count);  // 0..255 blanks
@@ -29,19 +31,6 @@ void displn(session::Session& s, std::string_view text);  // disp, then newline
 // no macro tokens or @X codes in it are expanded and no control byte reaches the terminal
 // (each byte below 32 and DEL is shown as '.'). No line end.
 void disp_literal(session::Session& s, std::string_view outside_text);
-
-// Output gathering, for a loop that sends a byte or two at a time (the log scan's progress
-// dots). While gathering is on (begin_gathering .. pause_gathering or end_gathering), emit_text
-// keeps what goes to the caller's line, as long as that output flows freely and a text has gone
-// out since get_key last waited, and sends it as one text when a text's 255 bytes are used up.
-// Whatever is kept goes out before any other text for the caller (gathering on or off), before
-// a local key is acted on, when get_key waits, and at end_gathering. Capture, printer and local
-// screen get each text at once. The caller gets the same bytes in the same order, in fewer and
-// larger pieces.
-void begin_gathering(session::Session& s);
-void pause_gathering(session::Session& s);  // what is kept stays kept
-void end_gathering(session::Session& s);    // sends what is kept
-void send_gathered(session::Session& s);    // sends what is kept; gathering stays as it is
 
 // Line end: waits for the line's queue to shrink, checks the carrier, CR and LF, counts a line.
 void newline(session::Session& s);

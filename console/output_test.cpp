@@ -6,6 +6,7 @@
 
 #include "console/input.h"
 #include "console/macros.h"
+#include "console/scan_output.h"
 #include "console/test_session.h"
 #include "session/startup.h"
 #include "session/time_limits.h"
@@ -190,9 +191,10 @@ TEST(RemoteOutput, ColourReachesBothCallerAndLocalScreen) {
 // texts together in one piece.
 TEST(GatheredOutput, CallerAndLocalScreenGetTheTextsInOnePiece) {
   TestSession t(true);
+  ScanOutput scan(*t);
   t.take_sent();
   t.take_local();
-  begin_gathering(*t);
+  scan.begin_gathering();
   emit_text(*t, ".");  // the first goes at once
   EXPECT_EQ(t.line.take_sent(), ".");
   emit_text(*t, "\b");
@@ -200,7 +202,7 @@ TEST(GatheredOutput, CallerAndLocalScreenGetTheTextsInOnePiece) {
   emit_text(*t, ".");
   EXPECT_EQ(t.take_local(), ".");
   EXPECT_EQ(t.take_sent(), "");
-  end_gathering(*t);
+  scan.end_gathering();
   EXPECT_EQ(t.take_sent(), "\b\x1b[K.");
   EXPECT_EQ(t.take_local(), "\b\x1b[K.");
   emit_text(*t, "after");
@@ -208,9 +210,9 @@ TEST(GatheredOutput, CallerAndLocalScreenGetTheTextsInOnePiece) {
   EXPECT_EQ(t.take_local(), "after");
 
   // A text that is not gathered sends what was kept first, on both sides.
-  begin_gathering(*t);
+  scan.begin_gathering();
   emit_text(*t, "..");
-  pause_gathering(*t);
+  scan.pause_gathering();
   emit_text(*t, "!");
   EXPECT_EQ(t.take_sent(), "..!");
   EXPECT_EQ(t.take_local(), "..!");
@@ -218,8 +220,9 @@ TEST(GatheredOutput, CallerAndLocalScreenGetTheTextsInOnePiece) {
 
 TEST(GatheredOutput, LongRunsGoOutWholeAndInOrder) {
   TestSession t(true);
+  ScanOutput scan(*t);
   t.take_sent();
-  begin_gathering(*t);
+  scan.begin_gathering();
   std::string expected;
   for (int i = 0; i < 700; ++i) {
     const std::string text(1, static_cast<char>('a' + i % 26));
@@ -228,33 +231,35 @@ TEST(GatheredOutput, LongRunsGoOutWholeAndInOrder) {
   }
   emit_text(*t, std::string(255, '+'));  // more than the room left: what is kept goes first
   expected += std::string(255, '+');
-  end_gathering(*t);
+  scan.end_gathering();
   EXPECT_EQ(t.take_sent(), expected);
 }
 
 TEST(GatheredOutput, TextsOutsideTheGatheringGoAfterWhatWasKept) {
   TestSession t(true);
+  ScanOutput scan(*t);
   t.take_sent();
-  begin_gathering(*t);
+  scan.begin_gathering();
   emit_text(*t, "a");
   emit_text(*t, "b");
-  pause_gathering(*t);
+  scan.pause_gathering();
   EXPECT_EQ(t.take_sent(), "a");
   emit_text(*t, "message");  // say a fatal error's, which ends the session
   EXPECT_EQ(t.take_sent(), "bmessage");
-  begin_gathering(*t);
+  scan.begin_gathering();
   emit_text(*t, "c");  // kept: a text went out since the last wait for a key
   EXPECT_EQ(t.take_sent(), "");
-  end_gathering(*t);
+  scan.end_gathering();
   EXPECT_EQ(t.take_sent(), "c");
 }
 
 TEST(GatheredOutput, TheLocalScreenKeepsItsOwnTextsOnceTheyDiffer) {
   TestSession t(true);
+  ScanOutput scan(*t);
   t->sys.set_caller_alarm(false);
   t.take_sent();
   t.take_local();
-  begin_gathering(*t);
+  scan.begin_gathering();
   emit_text(*t, "a");  // goes at once
   emit_text(*t, "b");
   emit_text(*t, "\ac");  // the bell stays off the local screen
@@ -263,48 +268,51 @@ TEST(GatheredOutput, TheLocalScreenKeepsItsOwnTextsOnceTheyDiffer) {
   emit_text(*t, "e");  // the caller's only
   t->sys.set_display_on(true);
   emit_text(*t, "f");
-  end_gathering(*t);
+  scan.end_gathering();
   EXPECT_EQ(t.take_sent(), "ab\acdef");
   EXPECT_EQ(t.take_local(), "abcdf");
   // The next piece is the same on both sides again.
-  begin_gathering(*t);
+  scan.begin_gathering();
   emit_text(*t, "g");
   emit_text(*t, "h");
-  end_gathering(*t);
+  scan.end_gathering();
   EXPECT_EQ(t.take_sent(), "gh");
   EXPECT_EQ(t.take_local(), "gh");
 }
 
 TEST(GatheredOutput, ATextThatIsPartOfTheConsoleStateGoesOutAsItWas) {
   TestSession t(true);
+  ScanOutput scan(*t);
   t.take_sent();
   t.take_local();
-  begin_gathering(*t);
+  scan.begin_gathering();
   emit_text(*t, "x");
   emit_text(*t, "yz");
   // The current line's own text, while the steps change the current line.
   emit_text(*t, t->console.current_line.view());
-  end_gathering(*t);
+  scan.end_gathering();
   EXPECT_EQ(t.take_sent(), "xyzxyz");
   EXPECT_EQ(t.take_local(), "xyzxyz");
 }
 
 TEST(GatheredOutput, PendingAbortMarkFollowsWhatWasGathered) {
   TestSession t(true);
+  ScanOutput scan(*t);
   t.take_sent();
-  begin_gathering(*t);
+  scan.begin_gathering();
   emit_text(*t, "a");
   emit_text(*t, "b");
   t->console.line_count = kAbortPendingLineCount;  // a Ctrl-K came in
   emit_text(*t, "c");
-  end_gathering(*t);
+  scan.end_gathering();
   EXPECT_EQ(t.take_sent(), "ab^K\r\nc");
 }
 
 TEST(GatheredOutput, WaitForAKeySendsWhatWasGatheredAndTheNextTextGoesAtOnce) {
   TestSession t(true);
+  ScanOutput scan(*t);
   t.take_sent();
-  begin_gathering(*t);
+  scan.begin_gathering();
   emit_text(*t, "a");
   emit_text(*t, "b");
   t.line.feed("k");
@@ -314,7 +322,7 @@ TEST(GatheredOutput, WaitForAKeySendsWhatWasGatheredAndTheNextTextGoesAtOnce) {
   emit_text(*t, "c");  // sent as before: the driver's stop character is Ctrl-S again
   EXPECT_EQ(t->comm.stop_char, 19);
   EXPECT_EQ(t.line.take_sent(), "c");
-  end_gathering(*t);
+  scan.end_gathering();
 }
 
 }  // namespace

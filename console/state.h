@@ -8,6 +8,8 @@
 
 namespace console {
 
+class ScanOutput;
+
 // Message parameter slots: callers fill them, then show or log a message that names them.
 struct MacroParams {
   support::PStr<128> macro_text2;               // "$2$"
@@ -25,21 +27,20 @@ inline constexpr std::int16_t kStoppedLineCount = 1000;       // the caller answ
 inline constexpr std::int16_t kInterruptedLineCount = 2000;   // output was aborted or redrawn
 inline constexpr std::int16_t kAbortPendingLineCount = 9000;  // Ctrl-K seen, "^K" not yet shown
 
-// A look that found nothing, given again without looking for the next few looks, and only until
-// the machine next asks the host for I/O: a scan looks for keys for every log line, and a look at
-// the keyboard, the screen and the line costs more than the rest of the line's work.
-struct QuietLook {
+// A look for a key that found none, given again without looking for the next few looks, and only
+// until the machine next asks the host for I/O.
+struct RepeatedNoKey {
   static constexpr std::uint8_t kLooks = 32;
 
-  // The last look's answer holds for this one (and counts it).
+  // The last look's "no" holds for this one (and counts it).
   bool holds(std::uint64_t pumps) {
     if (looks_left == 0 || until_pump != pumps + 1) return false;
     --looks_left;
     return true;
   }
-  void note(bool quiet, std::uint64_t pumps) {
-    looks_left = quiet ? kLooks : 0;
-    until_pump = quiet ? pumps + 1 : 0;
+  void note(bool no_key, std::uint64_t pumps) {
+    looks_left = no_key ? kLooks : 0;
+    until_pump = no_key ? pumps + 1 : 0;
   }
 
   std::uint8_t looks_left = 0;
@@ -82,23 +83,13 @@ struct ConsoleState {
   support::PStr<128> command_word;
   std::int16_t command_value = 0;
 
-  // Output gathering (begin_gathering .. pause_gathering): texts kept to go out as one.
-  support::PStr<255> gathered;
-  // The same texts as the local screen shows them, kept only once the two differ (a bell kept
-  // off the local screen, the display switched off); until then the local screen gets gathered.
-  support::PStr<255> gathered_locally;
-  bool gathered_locally_differs = false;
-  bool gathering = false;
-  // A text has gone to the caller since get_key last waited: only then does keeping a text
-  // leave the serial driver's stop character as sending it would.
-  bool gathering_primed = false;
+  // emit_text's look at the local keyboard found no key. A look at the keyboard and the screen
+  // costs more than a short text's other steps, and a typed key shows within a few looks anyway
+  // (at once after the next host I/O).
+  RepeatedNoKey local_key_no;
 
-  // key_ready found nothing from the caller with the lines quiet after this many pumps (plus
-  // one; 0 for none): until the next pump it need not ask again.
-  std::uint64_t caller_quiet_until_pump = 0;
-  // key_ready found no key with nothing waiting anywhere; emit_text's look found no local key.
-  QuietLook key_look;
-  QuietLook local_look;
+  // The running log scan's output and key looks (console/scan_output.h); null outside a scan.
+  ScanOutput* scan_output = nullptr;
 };
 
 }  // namespace console

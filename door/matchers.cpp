@@ -85,11 +85,6 @@ std::int32_t remembered_day(session::Session& s, RememberedDay& memo, std::strin
   return memo.day;
 }
 
-bool target_has_wildcards(const Door& d) {
-  const DoorState& state = d.state;
-  return state.wildcards_known ? state.target_wildcards : support::has_wildcards(state.target_name);
-}
-
 // The hit record's date becomes the line's date: every line a file or text scan reads sets it.
 void take_date(Door& d, std::string_view date_field) {
   d.hit.set(kHitDate, date_field);
@@ -99,12 +94,12 @@ void take_date(Door& d, std::string_view date_field) {
 // so the matchers read it only for lines that match otherwise. Unreadable dates give -1: an
 // unreadable cut-off lets every line pass, a readable one stops lines whose own date cannot be
 // read.
-bool dated_after_cutoff(Door& d) {
+bool dated_after_cutoff(Door& d, ScanCache& cache) {
   // No configured cut-off is no cut-off (read as a date, the empty text would be the first day
   // of the current month and hide the whole history).
   if (d.config.cutoff_date.empty()) return true;
-  return remembered_day(d.session, d.state.line_date, d.hit.get(kHitDate)) >=
-         remembered_day(d.session, d.state.cutoff, d.config.cutoff_date);
+  return remembered_day(d.session, cache.line_date, d.hit.get(kHitDate)) >=
+         remembered_day(d.session, cache.cutoff, d.config.cutoff_date);
 }
 
 bool counted(Door& d, bool match) {
@@ -118,6 +113,9 @@ bool file_field_matches(std::string_view target, bool wildcards, std::string_vie
 
 }  // namespace
 
+ScanCache::ScanCache(const Door& d)
+    : target_wildcards(support::has_wildcards(d.state.target_name)) {}
+
 bool file_field_matches(std::string_view target, std::string_view field) {
   return file_field_matches(target, support::has_wildcards(target), field);
 }
@@ -127,7 +125,7 @@ bool user_field_matches(std::string_view field, std::string_view record_name, bo
   return sysop_scan && (same_upper(field, "SYSOP") || same_upper(field, record_name));
 }
 
-bool match_file_line(Door& d, std::string_view line) {
+bool match_file_line(Door& d, ScanCache& cache, std::string_view line) {
   end_when_over(d.session);
   // Two fields, each found by itself: for a log line that is cheaper than splitting the five.
   take_date(d, support::field_view(kLogDate, line, kLogDelimiters));
@@ -136,8 +134,8 @@ bool match_file_line(Door& d, std::string_view line) {
   // comparison upper-cases it itself (and leaves blanks and dots as they are).
   const std::string_view field = support::field_view(
       kLogFile, line.substr(0, std::min<std::size_t>(line.size(), 80)), kLogDelimiters);
-  return counted(d, file_field_matches(d.state.target_name, target_has_wildcards(d), field) &&
-                        dated_after_cutoff(d));
+  return counted(d, file_field_matches(d.state.target_name, cache.target_wildcards, field) &&
+                        dated_after_cutoff(d, cache));
 }
 
 bool match_user_line(Door& d, std::string_view line) {
@@ -149,10 +147,21 @@ bool match_user_line(Door& d, std::string_view line) {
   return counted(d, user_field_matches(field, s.user.name(), d.state.sysop_scan));
 }
 
-bool match_text_line(Door& d, std::string_view line) {
+bool match_text_line(Door& d, ScanCache& cache, std::string_view line) {
   end_when_over(d.session);
   take_date(d, support::field_view(kLogDate, line, kLogDelimiters));
-  return counted(d, support::find_text(d.state.zippy_text, line) > 0 && dated_after_cutoff(d));
+  return counted(d,
+                 support::find_text(d.state.zippy_text, line) > 0 && dated_after_cutoff(d, cache));
+}
+
+bool match_file_line(Door& d, std::string_view line) {
+  ScanCache cache(d);
+  return match_file_line(d, cache, line);
+}
+
+bool match_text_line(Door& d, std::string_view line) {
+  ScanCache cache(d);
+  return match_text_line(d, cache, line);
 }
 
 void capture_hit(Door& d, std::string_view line) {

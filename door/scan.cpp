@@ -4,6 +4,7 @@
 
 #include "console/input.h"
 #include "console/output.h"
+#include "console/scan_output.h"
 #include "door/door.h"
 #include "door/hit_files.h"
 #include "door/matchers.h"
@@ -54,39 +55,25 @@ struct Progress {
 // one; any other output (a fatal error's messages) stays as it is and sends them first.
 class GatheredProgress {
  public:
-  explicit GatheredProgress(session::Session& s) : s_(s) { console::begin_gathering(s_); }
-  ~GatheredProgress() { console::pause_gathering(s_); }
+  explicit GatheredProgress(console::ScanOutput& output) : output_(output) {
+    output_.begin_gathering();
+  }
+  ~GatheredProgress() { output_.pause_gathering(); }
   GatheredProgress(const GatheredProgress&) = delete;
   GatheredProgress& operator=(const GatheredProgress&) = delete;
 
  private:
-  session::Session& s_;
+  console::ScanOutput& output_;
 };
 
-// Whether the target holds wildcards is found once for a scan's lines, and forgotten when it
-// ends however it ends.
-class TargetLookedAt {
- public:
-  explicit TargetLookedAt(Door& d) : d_(d) {
-    d_.state.target_wildcards = support::has_wildcards(d_.state.target_name);
-    d_.state.wildcards_known = true;
-  }
-  ~TargetLookedAt() { d_.state.wildcards_known = false; }
-  TargetLookedAt(const TargetLookedAt&) = delete;
-  TargetLookedAt& operator=(const TargetLookedAt&) = delete;
-
- private:
-  Door& d_;
-};
-
-bool run_matcher(Door& d, std::string_view line) {
+bool run_matcher(Door& d, ScanCache& cache, std::string_view line) {
   switch (d.state.scan_mode) {
     case ScanMode::file:
-      return match_file_line(d, line);
+      return match_file_line(d, cache, line);
     case ScanMode::user:
       return match_user_line(d, line);
     case ScanMode::text:
-      return match_text_line(d, line);
+      return match_text_line(d, cache, line);
   }
   return false;
 }
@@ -117,6 +104,7 @@ void scan_transfer_log(Door& d) {
     session::door_exit(s);
   }
 
+  console::ScanOutput output(s);
   d.hit.reset();
   d.state.uploader.clear();
   d.state.upload_date.clear();
@@ -128,30 +116,30 @@ void scan_transfer_log(Door& d) {
   pass_over_head(d, log);
 
   support::PStr<kLineRoom - 1> line;
-  const TargetLookedAt target(d);
+  ScanCache cache(d);
   for (;;) {
-    if (console::key_ready(s) || session::text_eof(s, log) || s.state.session_over) {
-      console::end_gathering(s);
+    if (output.key_ready() || session::text_eof(s, log) || s.state.session_over) {
+      output.end_gathering();
       session::text_close(s, log);
       save_last_hit(d);
       return;
     }
     line.clear();
     {
-      const GatheredProgress gathered(s);
+      const GatheredProgress gathered(output);
       progress.step(s);
     }
-    if (console::key_ready(s)) {
+    if (output.key_ready()) {
       if (console::get_key(s) == kEscape) {
-        console::end_gathering(s);
+        output.end_gathering();
         session::text_close(s, log);
         return;
       }
     }
     session::fast_read_line(s, log, kLineRoom, line);
-    if (run_matcher(d, line)) {
+    if (run_matcher(d, cache, line)) {
       {
-        const GatheredProgress gathered(s);
+        const GatheredProgress gathered(output);
         console::disp(s, ".");
       }
       ++progress.dots;

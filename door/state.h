@@ -10,7 +10,6 @@
 #include "session/text_file.h"
 #include "support/coding.h"
 #include "support/pstr.h"
-#include "support/state.h"
 
 namespace door {
 
@@ -26,15 +25,6 @@ struct DoorConfig {
 
 // Which matcher the next scan uses.
 enum class ScanMode : std::uint8_t { file, user, text };
-
-// A date text read as a day number, with the text and the defaults (today's year and month) it
-// was read with: it is read again only when either changes.
-struct RememberedDay {
-  support::PStr<10> text;
-  support::Today today;
-  std::int32_t day = 0;
-  bool known = false;
-};
 
 // The door's state across commands; one instance for the whole run.
 struct DoorState {
@@ -58,16 +48,6 @@ struct DoorState {
   // screens are done with it; hit_list_open tells whether that open succeeded.
   session::TextFile hit_list;
   bool hit_list_open = false;
-
-  // The cut-off date, which the file and text scans compare the date of every line that matches
-  // otherwise with, and the last such date read (a log's lines come in date order, so most carry
-  // the date of the one read before).
-  RememberedDay cutoff;
-  RememberedDay line_date;
-  // Whether the profile's target holds wildcards, found once for the whole of a scan (the
-  // target does not change while it runs); outside a scan every line looks again.
-  bool target_wildcards = false;
-  bool wildcards_known = false;
 };
 
 // One text field of the hit record: a length byte at `offset`, then room for `width` characters.

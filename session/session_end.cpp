@@ -90,16 +90,16 @@ std::int16_t clamp16(std::int32_t v) {
 void show_logoff_file(Session& s) {
   std::string_view name = support::heap_view(s.config.logoff_file);
   if (name.empty()) return;
-  struct Held {
+  struct SessionOpenWhileShown {
     Session& s;
     bool busy = s.state.time_check_busy;
     bool processed = s.state.logoff_processed;
-    ~Held() {
+    ~SessionOpenWhileShown() {
       s.state.session_over = true;
       s.state.time_check_busy = busy;
       s.state.logoff_processed = processed;
     }
-  } held{s};
+  } open_while_shown{s};
   s.state.session_over = false;
   s.state.time_check_busy = true;
   s.state.logoff_processed = true;
