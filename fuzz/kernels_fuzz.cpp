@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "support/kernels.h"
+#include "testing/exact_text.h"
 
 namespace {
 
@@ -16,22 +17,9 @@ void check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-// A copy of text with exactly its own characters behind it.
-class ExactText {
- public:
-  explicit ExactText(std::string_view text) : bytes_(new char[text.size()]), size_(text.size()) {
-    std::copy(text.begin(), text.end(), bytes_.get());
-  }
-  std::string_view view() const { return {bytes_.get(), size_}; }
-
- private:
-  std::unique_ptr<char[]> bytes_;
-  std::size_t size_;
-};
-
 // A field the kernel finds must be the same view inside the same text.
 void fuzz_char_field(int n, std::string_view text, char delimiter) {
-  const ExactText exact(text);
+  const rig::ExactText exact(text);
   const std::string_view got = support::char_field(n, exact.view(), delimiter);
   const std::string_view want = support::char_field_plain(n, exact.view(), delimiter);
   check(got.data() == want.data() || (got.empty() && want.empty()));
@@ -39,14 +27,14 @@ void fuzz_char_field(int n, std::string_view text, char delimiter) {
 }
 
 void fuzz_text_find(std::string_view needle, std::string_view text) {
-  const ExactText exact_needle(needle);
-  const ExactText exact(text);
+  const rig::ExactText exact_needle(needle);
+  const rig::ExactText exact(text);
   check(support::text_find(exact_needle.view(), exact.view()) ==
         support::text_find_plain(exact_needle.view(), exact.view()));
 }
 
 void fuzz_line_ends(std::string_view block) {
-  const ExactText from(block.substr(0, 64));
+  const rig::ExactText from(block.substr(0, 64));
   const std::unique_ptr<char[]> to(new char[64]);
   const std::unique_ptr<char[]> plain_to(new char[64]);
   check(support::copy_64_line_ends(from.view().data(), to.get()) ==

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "testing/exact_text.h"
+
 namespace support {
 namespace {
 
@@ -70,19 +72,6 @@ TEST(GetField, OneDelimiterAndSplittingFindWhatTheGeneralWalkFinds) {
   }
 }
 
-// A text with exactly its own characters behind it, so that a read past its end is caught.
-class ExactText {
- public:
-  explicit ExactText(std::string_view text) : bytes_(new char[text.size()]), size_(text.size()) {
-    std::copy(text.begin(), text.end(), bytes_.get());
-  }
-  std::string_view view() const { return {bytes_.get(), size_}; }
-
- private:
-  std::unique_ptr<char[]> bytes_;
-  std::size_t size_;
-};
-
 // Texts of a log line's size, with fields as short as a log's and longer than 16, fields that
 // start past the 48th place or end at the very end: get_field, field_view and split_fields with
 // one delimiter find what the general walk finds, and read nothing past the end.
@@ -99,7 +88,7 @@ TEST(GetField, OneDelimiterCopiesAndSplitsWhatTheGeneralWalkFindsInLinesOfLogSiz
     for (std::size_t i = 0; i < length; ++i) {
       text += next() % spread == 0 ? ',' : static_cast<char>('A' + next() % 26);
     }
-    const ExactText exact(text);
+    const rig::ExactText exact(text);
     for (int n = 0; n <= 34; ++n) {
       const std::string_view expected = field_view(n, text, ",\x01");
       ASSERT_EQ(get_field(n, exact.view(), ",").view(), expected) << n << " of [" << text << "]";
@@ -143,7 +132,7 @@ TEST(GetField, FieldsAtTheEdgesOfALineOfLogSize) {
       {5, "UD ,JOHN SMITH,01-15-1992,12:30,FOO.ZIP,Z,1,2400", "FOO.ZIP"},
   };
   for (const auto& c : cases) {
-    const ExactText exact(c.text);
+    const rig::ExactText exact(c.text);
     EXPECT_EQ(get_field(c.n, exact.view(), ",").view(), c.expected)
         << c.n << " of [" << c.text << "]";
     EXPECT_EQ(field_view(c.n, exact.view(), ","), c.expected) << c.n << " of [" << c.text << "]";

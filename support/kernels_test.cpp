@@ -8,21 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "testing/exact_text.h"
+
 namespace support {
 namespace {
-
-// A text with exactly its own characters behind it, so that a read past its end is caught.
-class ExactText {
- public:
-  explicit ExactText(std::string_view text) : bytes_(new char[text.size()]), size_(text.size()) {
-    std::copy(text.begin(), text.end(), bytes_.get());
-  }
-  std::string_view view() const { return {bytes_.get(), size_}; }
-
- private:
-  std::unique_ptr<char[]> bytes_;
-  std::size_t size_;
-};
 
 // Letters that change from place to place, so that a field found at the wrong place shows.
 std::string letters(std::size_t length) {
@@ -57,7 +46,7 @@ TEST(CharField, KernelFindsWhatThePlainVersionFindsWithDelimitersAtEachPlace) {
         std::string text = letters(length);
         if (i < length) text[i] = ',';
         if (j < length) text[j] = ',';
-        const ExactText exact(text);
+        const rig::ExactText exact(text);
         for (int n = 0; n <= 4; ++n) {
           ASSERT_EQ(char_field(n, exact.view(), ','), char_field_plain(n, text, ','))
               << n << " of [" << text << "]";
@@ -78,7 +67,7 @@ TEST(CharField, KernelFindsWhatThePlainVersionFindsInTextsOfManyFields) {
           for (std::size_t at = offset; at < length; at += period) {
             for (std::size_t k = 0; k < run && at + k < length; ++k) text[at + k] = ',';
           }
-          const ExactText exact(text);
+          const rig::ExactText exact(text);
           for (int n = 0; n <= 42; ++n) {
             ASSERT_EQ(char_field(n, exact.view(), ','), char_field_plain(n, text, ','))
                 << n << " of [" << text << "]";
@@ -91,7 +80,7 @@ TEST(CharField, KernelFindsWhatThePlainVersionFindsInTextsOfManyFields) {
 
 TEST(CharField, DelimiterIsComparedAsAByte) {
   const std::string text = "a\xC4" + letters(50) + "\xC4\xC4" + "c";
-  const ExactText exact(text);
+  const rig::ExactText exact(text);
   EXPECT_EQ(char_field(3, exact.view(), '\xC4'), "c");
   EXPECT_EQ(char_field(2, exact.view(), '\xC4'), letters(50));
 }
@@ -129,8 +118,8 @@ TEST(TextFind, KernelFindsWhatThePlainVersionFindsAtEachPlace) {
         std::string text(length, 'x');
         if (place + size <= length) text.replace(place, size, needle);
         if (size >= 3 && place >= size) text.replace(place - size, size, miss);
-        const ExactText exact(text);
-        const ExactText exact_needle(needle);
+        const rig::ExactText exact(text);
+        const rig::ExactText exact_needle(needle);
         ASSERT_EQ(text_find(exact_needle.view(), exact.view()), text_find_plain(needle, text))
             << needle << " in [" << text << "]";
         ASSERT_EQ(text_find(miss, exact.view()), text_find_plain(miss, text))
@@ -146,7 +135,7 @@ TEST(TextFind, KernelFindsTheFirstOfRepeatedCandidates) {
       for (std::size_t place = 0; place <= length; ++place) {
         std::string text(length, 'a');
         if (place < length) text[place] = 'b';
-        const ExactText exact(text);
+        const rig::ExactText exact(text);
         ASSERT_EQ(text_find(needle, exact.view()), text_find_plain(needle, text))
             << needle << " in [" << text << "]";
       }
@@ -157,7 +146,7 @@ TEST(TextFind, KernelFindsTheFirstOfRepeatedCandidates) {
 // Each copy goes into exactly 64 bytes and reads from exactly 64.
 std::uint64_t copied_ends(std::uint64_t (*kernel)(const char*, char*), const std::string& block,
                           std::string& copy) {
-  const ExactText from(block);
+  const rig::ExactText from(block);
   const std::unique_ptr<char[]> to(new char[64]);
   const std::uint64_t ends = kernel(from.view().data(), to.get());
   copy.assign(to.get(), 64);
