@@ -73,22 +73,18 @@ std::uint64_t nth_start(std::uint64_t starts, int n) {
   return starts;
 }
 
-}  // namespace
-
-// Buys scan_vs_grep and user_scan_vs_grep: the file and user matchers take the date and name
-// of every line of the log this way.
-std::string_view char_field_sse2(int n, std::string_view text, char delimiter) {
+// Field n of a line of log size, or no text at all (a null view) when it is not found in the
+// first 48 places.
+std::string_view head_field(int n, std::string_view text, char delimiter) {
   const std::size_t size = text.size();
   // 48 places hold at most 24 fields.
-  if (n < 1 || n > static_cast<int>(kHead / 2) || size < kHead || size > kLineMax) {
-    return char_field_plain(n, text, delimiter);
-  }
+  if (n < 1 || n > static_cast<int>(kHead / 2) || size < kHead || size > kLineMax) return {};
   const __m128i d = _mm_set1_epi8(delimiter);
   const char* const line = text.data();
   const std::uint64_t head = delimiter_bits(line, d) | delimiter_bits(line + 16, d) << 16 |
                              delimiter_bits(line + 32, d) << 32;
   const std::uint64_t starts = nth_start(field_starts(head) & kHeadPlaces, n);
-  if (starts == 0) return char_field_plain(n, text, delimiter);
+  if (starts == 0) return {};
   const auto start = static_cast<std::size_t>(std::countr_zero(starts));
   const char* const at = line + start;
   // The field ends within the 16 places from its start, or else in the first 48.
@@ -97,8 +93,17 @@ std::string_view char_field_sse2(int n, std::string_view text, char delimiter) {
     if (ends != 0) return {at, static_cast<std::size_t>(std::countr_zero(ends))};
   }
   const std::uint64_t after = head >> start;
-  if (after == 0) return char_field_plain(n, text, delimiter);
+  if (after == 0) return {};
   return {at, static_cast<std::size_t>(std::countr_zero(after))};
+}
+
+}  // namespace
+
+// Buys scan_vs_grep and user_scan_vs_grep (and some of text_scan_vs_grep): the matchers take
+// the date and name of every line of the log this way.
+std::string_view char_field_sse2(int n, std::string_view text, char delimiter) {
+  const std::string_view field = head_field(n, text, delimiter);
+  return field.data() != nullptr ? field : char_field_plain(n, text, delimiter);
 }
 #endif
 
