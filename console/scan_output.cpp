@@ -23,7 +23,8 @@ bool gatherable(const session::Session& s) {
 }
 
 // Appends a short text in place: the progress texts of a scan are one to three characters,
-// fewer than a library copy's start-up costs.
+// fewer than a library copy's start-up costs, and than a call's (scripts/bench: about 2% of each
+// scan's instructions).
 [[gnu::always_inline]] inline void append_short(support::Str255& to, std::string_view text) {
   const std::size_t n = std::min(text.size(), support::Str255::capacity() - to.size());
   char* const at = to.data() + to.size();

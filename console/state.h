@@ -85,7 +85,8 @@ struct ConsoleState {
 
   // emit_text's look at the local keyboard found no key. A look at the keyboard and the screen
   // costs more than a short text's other steps, and a typed key shows within a few looks anyway
-  // (at once after the next host I/O).
+  // (at once after the next host I/O). scripts/bench: about a fifth of each scan's time, with the
+  // plain keep of its progress texts, which needs the look answered.
   RepeatedNoKey local_key_no;
 
   // The running log scan's output and key looks (console/scan_output.h); null outside a scan.

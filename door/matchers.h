@@ -7,9 +7,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "support/pstr.h"
-#include "support/state.h"
-
 namespace door {
 
 struct Door;
@@ -17,32 +14,18 @@ struct Door;
 // The picture of the log's dates and of the configured cut-off date.
 inline constexpr std::string_view kDatePicture = "mm-dd-yyyy";
 
-// A date text read as a day number, with the text and the defaults (today's year and month) it
-// was read with: it is read again only when either changes.
-struct RememberedDay {
-  support::PStr<10> text;
-  support::Today today;
-  std::int32_t day = 0;
-  bool known = false;
-};
-
-// What the matchers work out for a scan's lines once, or again only when it changes; made by the
-// scan for its duration.
+// What the matchers work out once for all of a scan's lines; made by the scan for its duration.
 struct ScanCache {
   explicit ScanCache(const Door& d);
 
   // Whether the profile's target holds wildcards: the target does not change while a scan runs.
+  // scripts/bench: about 7% of the P scan's time.
   bool target_wildcards = false;
-  // The cut-off date, which the file and text scans compare the date of every line that matches
-  // otherwise with, and the last such date read (a log's lines come in date order, so most carry
-  // the date of the one read before).
-  RememberedDay cutoff;
-  RememberedDay line_date;
 };
 
 // File scan: the line is dated on or after the cut-off and its file field equals target_name
 // (after upper-casing), or matches it as a pattern when target_name holds '?' or '*'.
-bool match_file_line(Door& d, ScanCache& cache, std::string_view line);
+bool match_file_line(Door& d, const ScanCache& cache, std::string_view line);
 
 // User scan: the line's user field is the caller's name; in the sysop's session (user record 1)
 // also "SYSOP" and the record's name with its trailing blanks. The date is not looked at.
@@ -50,11 +33,10 @@ bool match_user_line(Door& d, std::string_view line);
 
 // Text scan: the line is dated on or after the cut-off and holds zippy_text exactly (the text
 // was upper-cased when typed, the line is not).
-bool match_text_line(Door& d, ScanCache& cache, std::string_view line);
-
-// The same for one line on its own, outside a scan.
-bool match_file_line(Door& d, std::string_view line);
 bool match_text_line(Door& d, std::string_view line);
+
+// The file scan's test of one line on its own, outside a scan.
+bool match_file_line(Door& d, std::string_view line);
 
 // The rules of the matchers alone, free of the session.
 // The file field of a line against the target name or pattern, both upper-cased.

@@ -234,7 +234,6 @@ TEST(Matchers, EveryLineGivesTheHitItsDate) {
   t.door->state.target_name = "A.ZIP";
   t.door->state.zippy_text = "A.ZIP";
   t.door->config.cutoff_date = "06-01-1992";
-  ScanCache cache(*t.door);  // one scan's
   struct Case {
     std::string_view line;
     std::string_view date;
@@ -254,10 +253,10 @@ TEST(Matchers, EveryLineGivesTheHitItsDate) {
       {"DD ,JOHN SMITH,06-15-1992,10:00,A.ZIP,Z,1,1", "06-15-1992", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(match_file_line(*t.door, cache, c.line), c.match) << c.line;
+    EXPECT_EQ(match_file_line(*t.door, c.line), c.match) << c.line;
     EXPECT_EQ(t.door->hit.get(kHitDate), c.date) << c.line;
     t.door->hit.set(kHitDate, "xx-xx-xxxx");
-    EXPECT_EQ(match_text_line(*t.door, cache, c.line), c.match) << c.line;
+    EXPECT_EQ(match_text_line(*t.door, c.line), c.match) << c.line;
     EXPECT_EQ(t.door->hit.get(kHitDate), c.date) << c.line;
   }
 }
@@ -270,17 +269,14 @@ TEST(Matchers, CutOffIsReadAgainWhenTodaysMonthChanges) {
   t.door->state.zippy_text = "A.ZIP";
   t.door->config.cutoff_date = "6-15-1992";
   const std::string line = "DD ,JOHN SMITH,06-10-1992,10:00,A.ZIP,Z,1,1";
-  ScanCache cache(*t.door);  // one scan's
   const std::pair<support::Today, bool> months[] = {
       {{1992, 6}, true},  {{1992, 7}, false}, {{1992, 6}, true},
       {{1993, 6}, false}, {{1991, 12}, true}, {{1992, 6}, true},
   };
   for (const auto& [today, passes] : months) {
     t->support.today = today;
-    EXPECT_EQ(match_file_line(*t.door, cache, line), passes)
-        << today.year << "-" << int{today.month};
-    EXPECT_EQ(match_text_line(*t.door, cache, line), passes)
-        << today.year << "-" << int{today.month};
+    EXPECT_EQ(match_file_line(*t.door, line), passes) << today.year << "-" << int{today.month};
+    EXPECT_EQ(match_text_line(*t.door, line), passes) << today.year << "-" << int{today.month};
   }
 }
 
@@ -313,22 +309,20 @@ TEST(Matchers, CutOffDateIsReadAgainWhenItChanges) {
   TestDoor t;
   t.door->state.target_name = "A.ZIP";
   const std::string line = "DD ,JOHN SMITH,06-15-1992,10:00,A.ZIP,Z,1,1";
-  ScanCache cache(*t.door);  // one scan's
   t.door->config.cutoff_date = "01-01-1992";
-  EXPECT_TRUE(match_file_line(*t.door, cache, line));
+  EXPECT_TRUE(match_file_line(*t.door, line));
   t.door->config.cutoff_date = "01-01-1993";
-  EXPECT_FALSE(match_file_line(*t.door, cache, line));
+  EXPECT_FALSE(match_file_line(*t.door, line));
   t.door->config.cutoff_date = "06-15-1992";
-  EXPECT_TRUE(match_file_line(*t.door, cache, line));
+  EXPECT_TRUE(match_file_line(*t.door, line));
 }
 
 // A line's date is read again whenever it differs from the line before, and when the defaults a
 // short date takes from today have changed.
-TEST(Matchers, EachLinesOwnDateCountsInOneScan) {
+TEST(Matchers, EachLinesOwnDateCountsInOneSession) {
   TestDoor t;
   t.door->state.target_name = "A.ZIP";
   t.door->config.cutoff_date = "06-01-1992";
-  ScanCache cache(*t.door);  // one scan's
   const auto line = [](std::string_view date) {
     return "DD ,JOHN SMITH," + std::string(date) + ",10:00,A.ZIP,Z,1,1";
   };
@@ -337,14 +331,14 @@ TEST(Matchers, EachLinesOwnDateCountsInOneScan) {
       {"05-31-1992", false}, {"12-31-1991", false}, {"01-01-1993", true},
   };
   for (const auto& [date, passes] : dates) {
-    EXPECT_EQ(match_file_line(*t.door, cache, line(date)), passes) << date;
+    EXPECT_EQ(match_file_line(*t.door, line(date)), passes) << date;
     EXPECT_EQ(t.door->hit.get(kHitDate), date);
   }
   // "01-15-92" does not fit the picture: it reads as the first of the current month.
   t->support.today = {1992, 1};
-  EXPECT_FALSE(match_file_line(*t.door, cache, line("01-15-92")));
+  EXPECT_FALSE(match_file_line(*t.door, line("01-15-92")));
   t->support.today = {1992, 7};
-  EXPECT_TRUE(match_file_line(*t.door, cache, line("01-15-92")));
+  EXPECT_TRUE(match_file_line(*t.door, line("01-15-92")));
 }
 
 TEST(Matchers, SessionOverEndsTheDoor) {

@@ -66,14 +66,14 @@ class GatheredProgress {
   console::ScanOutput& output_;
 };
 
-bool run_matcher(Door& d, ScanCache& cache, std::string_view line) {
+bool run_matcher(Door& d, const ScanCache& cache, std::string_view line) {
   switch (d.state.scan_mode) {
     case ScanMode::file:
       return match_file_line(d, cache, line);
     case ScanMode::user:
       return match_user_line(d, line);
     case ScanMode::text:
-      return match_text_line(d, cache, line);
+      return match_text_line(d, line);
   }
   return false;
 }
@@ -116,7 +116,7 @@ void scan_transfer_log(Door& d) {
   pass_over_head(d, log);
 
   support::PStr<kLineRoom - 1> line;
-  ScanCache cache(d);
+  const ScanCache cache(d);
   for (;;) {
     if (output.key_ready() || session::text_eof(s, log) || s.state.session_over) {
       output.end_gathering();

@@ -253,6 +253,26 @@ TEST(Scan, HitListThatCannotBeCreatedEndsThroughTheRunTimeErrorReporter) {
   EXPECT_NE(t.take_local().find("Runtime error: "), std::string::npos);
 }
 
+// The file scan takes the target as a name or, when it holds '?' or '*', as a pattern.
+TEST(Scan, FileScanTakesTheTargetAsANameOrAPattern) {
+  struct Case {
+    std::string_view target;
+    int hits;
+  };
+  const Case cases[] = {
+      {"FOO.ZIP", 3}, {"F*.ZIP", 3}, {"?AR.ZIP", 1}, {"*.ZIP", 4}, {"*.ARJ", 0}, {"FOO", 0},
+  };
+  for (const Case& c : cases) {
+    TestDoor t;
+    t.log("HEAD\r\n" + lines(3, kJohnLine) + lines(1, kMaryLine));
+    t.door->state.scan_mode = ScanMode::file;
+    t.door->state.target_name = c.target;
+    scan_transfer_log(*t.door);
+    EXPECT_EQ(t.door->state.hit_count, c.hits) << c.target;
+    close_hit_list(*t.door);
+  }
+}
+
 TEST(Scan, HostileLogsAreScannedToTheEnd) {
   std::mt19937 rng(1234);
   std::string random_bytes(200000, '\0');

@@ -82,7 +82,7 @@ struct HitRecord {
     std::size_t n = v.size() < f.width ? v.size() : f.width;
     bytes[f.offset] = static_cast<std::uint8_t>(n);
     // A field as wide as its room (a log line's date, for every line a scan reads) is one copy
-    // of a known size.
+    // of a known size (scripts/bench: about 2% of the P and Z scans' time).
     if (n == f.width) {
       std::memcpy(bytes.data() + f.offset + 1, v.data(), f.width);
     } else if (n != 0) {
