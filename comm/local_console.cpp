@@ -72,6 +72,10 @@ bool local_input_ended(session::Session& s) {
   return s.machine.keyboard.input_ended();
 }
 
+bool local_console_attached(session::Session& s) {
+  return s.machine.keyboard.has_device();
+}
+
 void local_window(session::Session& s, int left, int top, int right, int bottom) {
   screen_of(s).set_window(left, top, right, bottom);
 }

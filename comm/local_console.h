@@ -27,6 +27,8 @@ std::uint8_t read_local_key(session::Session& s);
 // The local keyboard has ended for good (standard input of a stream console at its end). It
 // counts as the sysop ending the session: local_key_pressed sets session_over when it sees it.
 bool local_input_ended(session::Session& s);
+// A sysop's screen and keyboard are attached at all (not so with the console kept in memory).
+bool local_console_attached(session::Session& s);
 
 // Window and cursor (columns and rows counted from 1, relative to the window).
 void local_window(session::Session& s, int left, int top, int right, int bottom);

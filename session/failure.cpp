@@ -16,12 +16,12 @@
 #include "session/session.h"
 #include "session/session_end_steps.h"
 #include "session/startup.h"
+#include "session/text_file.h"
 #include "support/clock.h"
 #include "support/dates.h"
 #include "support/heap_text.h"
 #include "support/number_text.h"
 #include "support/pad.h"
-#include "session/text_file.h"
 
 namespace session {
 
@@ -154,6 +154,9 @@ void fatal_cant_open(Session& s, std::uint16_t code) {
 
 void fatal_delay(Session& s) {
   comm::local_write(s, "(15 second delay) Press (Enter): \x07\x07");
+  // Without a sysop's screen nobody can read the message or press Enter: the pause would only
+  // hold the node (and the host waiting for it).
+  if (!comm::local_console_attached(s)) return;
   for (int i = 0; i < 150; ++i) {
     // Nobody is at a keyboard that has ended; the pause would only hold the node.
     if (comm::local_key_pressed(s) || comm::local_input_ended(s)) return;

@@ -12,6 +12,7 @@
 #include "session/startup.h"
 #include "session/test_board.h"
 #include "support/heap_text.h"
+#include "testing/session_rig.h"
 
 namespace session {
 namespace {
@@ -241,6 +242,22 @@ TEST(FatalDelay, FifteenSecondsOrAKey) {
   fatal_delay(*t);
   EXPECT_LT(t.host.clock.monotonic_ms() - before, 100);
   EXPECT_TRUE(comm::local_key_pressed(*t));  // the key is not read
+}
+
+TEST(FatalDelay, NoPauseWithoutALocalConsole) {
+  rig::SessionRig t({.no_console = true, .start = rig::Start::session});
+  auto before = t.host.clock.monotonic_ms();
+  fatal_delay(*t);
+  EXPECT_LT(t.host.clock.monotonic_ms() - before, 100);
+  // The message is still on the screen the machine keeps, as everything else it showed.
+  std::string shown;
+  const pc::Screen& screen = t.machine->screen;
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int col = 1; col <= pc::Screen::kColumns; ++col) {
+      shown += static_cast<char>(screen.char_at(col, row));
+    }
+  }
+  EXPECT_NE(shown.find("(15 second delay)"), std::string::npos);
 }
 
 TEST(InputErrors, TheTwentiethInARowEndsTheSession) {

@@ -20,7 +20,7 @@ SessionRig::SessionRig(SessionOptions o)
     host.clock.on_idle = nullptr;
   }
   pc::HostParts& parts = host.parts();
-  parts.console = &screen;
+  parts.console = o.no_console ? nullptr : &screen;
   parts.com = {};
   if (o.remote || o.line_on_com1) parts.com[0] = &line;
   parts.lpt = {};

@@ -22,8 +22,8 @@
 #include "platform/host/files.h"
 #include "platform/pc/machine.h"
 #include "session/program_end.h"
-#include "session/session.h"
 #include "session/services.h"
+#include "session/session.h"
 #include "testing/fake_console.h"
 #include "testing/fake_host.h"
 #include "testing/fake_line.h"
@@ -66,6 +66,9 @@ struct SessionOptions {
   // The local screen and keyboard: a console of the test's own, which outlives the rig, in place
   // of the rig's.
   FakeConsole* console = nullptr;
+  // No local console at all, as with TALLYSCOPE_CONSOLE=none: the machine keeps its screen in
+  // memory and no key ever comes.
+  bool no_console = false;
   // A host shared with others and kept past the rig (a fuzzing process keeps one for its whole
   // run): its clock starts again where a new one starts, and the rig wires its parts afresh and
   // unwires them when it goes. Null: a fresh host of the rig's own.

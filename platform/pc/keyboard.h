@@ -60,12 +60,14 @@ class Keyboard {
     return host_keyboard_ended();
   }
 
+  // Keys can come from a host console at all.
+  [[nodiscard]] bool has_device() const { return console_ != nullptr; }
+
  private:
   void fill_from_host() {
     // Only into an empty buffer (see fill_from_device); most looks find no console at all.
     if (count_ == 0 && has_device()) fill_from_device();
   }
-  [[nodiscard]] bool has_device() const { return console_ != nullptr; }
   void fill_from_device();
   [[nodiscard]] bool host_keyboard_ended();
 
