@@ -14,6 +14,7 @@
 
 #include "door/door.h"
 #include "door/program.h"
+#include "door/usage.h"
 #include "platform/host/clock_real.h"
 #include "platform/host/console_device.h"
 #include "platform/host/environment.h"
@@ -22,8 +23,8 @@
 #include "platform/host/line.h"
 #include "platform/pc/machine.h"
 #include "session/failure.h"
-#include "session/session.h"
 #include "session/services.h"
+#include "session/session.h"
 #include "session/startup.h"
 
 namespace {
@@ -119,6 +120,17 @@ bool build_host(HostGraph& g, bool local_session) {
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(door::usage_text().data(), stdout);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::puts(door::version_text(TALLYSCOPE_BUILD).c_str());
+    return 0;
+  }
+  // The door still ends through its fatal path (as PCBoard expects); a person at a shell sees
+  // how to call it as well.
+  if (args.size() < 2) std::fputs(door::usage_text().data(), stderr);
 
   host::install_line_signals();
   // Ctrl-C at a local keyboard that is a cooked terminal (the stream console) never ends the

@@ -332,5 +332,42 @@ TEST(DoorSession, BadCommandLineEndsWithTheFatalCode) {
   EXPECT_EQ(door.wait_exit(), 99);
 }
 
+// A person at a shell asks the program what it is; no board is needed and nothing is written.
+TEST(DoorSession, HelpAndVersionAnswerOnStandardOutput) {
+  Board board;
+  ASSERT_TRUE(board.ok());
+  struct Case {
+    std::string arg;
+    std::string first_line;
+  };
+  const Case cases[] = {
+      {"--help", "Usage: tallyscope CONFIG_FILE SYSTEM_DIR [MODE|LOCAL]"},
+      {"-h", "Usage: tallyscope CONFIG_FILE SYSTEM_DIR [MODE|LOCAL]"},
+      {"--version", "tallyscope 1.7"},
+  };
+  for (const Case& c : cases) {
+    DoorOptions o = local_session();
+    o.default_args = false;
+    o.args = {c.arg};
+    Door door(board, o);
+    EXPECT_EQ(door.wait_exit(), 0) << c.arg;
+    EXPECT_EQ(door.raw().substr(0, c.first_line.size()), c.first_line) << c.arg;
+    EXPECT_EQ(door.errors(), "") << c.arg;
+  }
+  EXPECT_FALSE(board.exists("$door.err"));
+}
+
+TEST(DoorSession, TooFewArgumentsShowTheUsageOnStandardErrorToo) {
+  Board board;
+  ASSERT_TRUE(board.ok());
+  DoorOptions o = local_session();
+  o.default_args = false;
+  o.args = {"C:\\PCB\\TALLY.CNF"};
+  Door door(board, o);
+  door.hang_up();
+  EXPECT_EQ(door.wait_exit(), 99);
+  EXPECT_NE(door.errors().find("Usage: tallyscope CONFIG_FILE SYSTEM_DIR"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace e2e
