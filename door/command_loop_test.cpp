@@ -163,17 +163,19 @@ TEST(CommandLoop, PcbdoorFileMissingFromTheIndexEndsTheDoor) {
 }
 
 TEST(CommandLoop, TypedFileMissingFromTheIndexGoesBackToTheMenu) {
-  TestDoor t;
-  t.log(kLog);
-  t.host.write_file("FILES.IDX", three_entry_index());
-  t.door->config.index_path = "FILES.IDX";
-  t.door->config.default_extension = "ZIP";
-  run_loop(t, "Pbar\rPfoo.zip\rPfoo\r");
-  const std::string shown = t.take_local();
-  // 'bar' is not there; 'foo.zip' is never found (only base names are in the index); 'foo' is.
-  EXPECT_EQ(count_of(shown, "File does not exist"), 2);
-  EXPECT_EQ(count_of(shown, "Searching for"), 1);
-  EXPECT_NE(shown.find("Searching for FOO.ZIP"), std::string::npos);
+  // 'bar' is not there; 'foo.zip' is found by its base name, as 'foo' is.
+  for (const std::string_view found : {"foo.zip", "foo"}) {
+    TestDoor t;
+    t.log(kLog);
+    t.host.write_file("FILES.IDX", three_entry_index());
+    t.door->config.index_path = "FILES.IDX";
+    t.door->config.default_extension = "ZIP";
+    run_loop(t, "Pbar\rP" + std::string(found) + "\r");
+    const std::string shown = t.take_local();
+    EXPECT_EQ(count_of(shown, "File does not exist"), 1) << found;
+    EXPECT_EQ(count_of(shown, "Searching for"), 1) << found;
+    EXPECT_NE(shown.find("Searching for FOO.ZIP"), std::string::npos) << found;
+  }
 }
 
 TEST(CommandLoop, IndexThatCannotBeReadRefusesAtOnce) {

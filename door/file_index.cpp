@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "door/wildcard.h"
 #include "session/file_access.h"
 #include "session/session.h"
 #include "support/case.h"
 #include "support/coding.h"
+#include "support/fields.h"
 #include "support/pstr.h"
 #include "support/trim.h"
 
@@ -69,12 +71,11 @@ IndexRange index_range(std::span<const std::uint8_t, kIndexHeaderSize> header,
   return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end - first)};
 }
 
-bool index_contains(IndexSource& index, std::string_view name) {
-  const std::int64_t file_size = index.size();
-  if (file_size < static_cast<std::int64_t>(kIndexHeaderSize)) return false;
-  std::array<std::uint8_t, kIndexHeaderSize> header{};
-  if (index.read_at(0, header) != static_cast<int>(kIndexHeaderSize)) return false;
-  IndexRange range = index_range(header, name);
+namespace {
+
+// Reads the entries of range that lie in the file, one at a time, until found says yes.
+template <typename Found>
+bool any_entry(IndexSource& index, std::int64_t file_size, IndexRange range, Found found) {
   // Entries that would lie past the end of the file are not read at all.
   const std::int64_t in_file = (file_size - static_cast<std::int64_t>(kIndexHeaderSize)) /
                                static_cast<std::int64_t>(kIndexEntrySize);
@@ -87,18 +88,52 @@ bool index_contains(IndexSource& index, std::string_view name) {
         kIndexHeaderSize + kIndexEntrySize * (static_cast<std::uint64_t>(range.first_entry) + k));
     if (index.read_at(position, entry) != static_cast<int>(kIndexEntrySize)) return false;
     const std::string_view field(reinterpret_cast<const char*>(entry.data()), kIndexNameSize);
-    if (support::trim_spaces(field) == name) return true;
+    if (found(support::trim_spaces(field))) return true;
   }
   return false;
 }
 
+bool read_header(IndexSource& index, std::array<std::uint8_t, kIndexHeaderSize>& header,
+                 std::int64_t& file_size) {
+  file_size = index.size();
+  if (file_size < static_cast<std::int64_t>(kIndexHeaderSize)) return false;
+  return index.read_at(0, header) == static_cast<int>(kIndexHeaderSize);
+}
+
+}  // namespace
+
+bool index_contains(IndexSource& index, std::string_view name) {
+  std::array<std::uint8_t, kIndexHeaderSize> header{};
+  std::int64_t file_size = 0;
+  if (!read_header(index, header, file_size)) return false;
+  return any_entry(index, file_size, index_range(header, name),
+                   [name](std::string_view entry) { return entry == name; });
+}
+
+bool index_matches(IndexSource& index, std::string_view pattern) {
+  std::array<std::uint8_t, kIndexHeaderSize> header{};
+  std::int64_t file_size = 0;
+  if (!read_header(index, header, file_size)) return false;
+  // A pattern that starts with its letter is under that letter; one that starts with '?' or
+  // '*' may match an entry anywhere.
+  const char first = pattern.empty() ? '\0' : pattern[0];
+  const IndexRange range =
+      first == '?' || first == '*'
+          ? IndexRange{0, static_cast<std::uint32_t>(support::get_u16(header, 0))}
+          : index_range(header, pattern);
+  return any_entry(index, file_size, range,
+                   [pattern](std::string_view entry) { return wildcard_match(pattern, entry); });
+}
+
 bool index_lookup(session::Session& s, std::string_view path, std::string_view name) {
-  support::Str255 wanted(name);
+  // The index holds base names: a typed extension is set aside.
+  support::Str255 wanted(name.substr(0, name.find('.')));
   support::upper_ascii(wanted);
   const int handle = session::handle_open(s, path, session::kOpenRead);
   if (handle < 0) return false;
   HandleIndex index(s, handle);
-  const bool found = index_contains(index, wanted);
+  const bool found =
+      support::has_wildcards(wanted) ? index_matches(index, wanted) : index_contains(index, wanted);
   session::handle_close(s, handle);
   return found;
 }

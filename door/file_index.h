@@ -68,7 +68,12 @@ IndexRange index_range(std::span<const std::uint8_t, kIndexHeaderSize> header,
 // "not found".
 bool index_contains(IndexSource& index, std::string_view name);
 
-// Opens the index at path, looks name up (upper-cased) and closes it again.
+// Whether an entry's name (blank-trimmed) matches the pattern of '?' and '*' (upper case) as the
+// file scan's patterns match names. Reads stay inside the file as for index_contains.
+bool index_matches(IndexSource& index, std::string_view pattern);
+
+// Opens the index at path, looks up the base name of name (upper-cased; an extension is set
+// aside): as a pattern when it holds '?' or '*', else exactly. Closes the index again.
 bool index_lookup(session::Session& s, std::string_view path, std::string_view name);
 
 }  // namespace door

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <string>
 #include <vector>
 
-#include "tools/boardgen/sample_board.h"
 #include "session/test_board.h"
 #include "support/coding.h"
+#include "tools/boardgen/sample_board.h"
 
 namespace door {
 namespace {
@@ -202,6 +203,52 @@ TEST(FileIndex, SampleBoardIndexFindsEveryLoggedFile) {
   }
   EXPECT_FALSE(index_lookup(*t, "C:\\PCB\\FILES.IDX", "NOSUCH"));
   EXPECT_FALSE(index_lookup(*t, "C:\\PCB\\FILES.IDX", "0NOSUCH"));
+}
+
+// What a caller types at the file prompt: full names in any case and patterns find a file the
+// board has; only a name no entry can match is refused.
+TEST(FileIndex, TypedNamesAndPatternsAreLookedUpByTheirBaseName) {
+  rig::BoardSession t;
+  boardgen::SampleBoard b = t.board();
+  ASSERT_TRUE(b.ok);
+  t.start_remote();
+  ASSERT_FALSE(b.file_names.empty());
+  // A file the board has, as a base name of at least four characters ("DSZ0131" on the demo).
+  std::string base;
+  for (const std::string& f : b.file_names) {
+    base = f.substr(0, f.find('.'));
+    if (base.size() >= 4) break;
+  }
+  ASSERT_GE(base.size(), 4u);
+  std::string lower = base;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string head = base.substr(0, 3);
+  const std::string tail = base.substr(1);
+  struct Case {
+    std::string typed;
+    bool found;
+  };
+  const Case cases[] = {
+      {base, true},
+      {lower, true},
+      {lower + ".zip", true},
+      {base + ".ZIP", true},
+      {lower + ".*", true},
+      {lower + ".arj", true},
+      {head + "*", true},
+      {base.substr(0, 2) + "?" + base.substr(3), true},
+      {"?" + tail + ".ZIP", true},
+      {"*", true},
+      {"NOSUCH", false},
+      {"nosuch.zip", false},
+      {"nosuch*", false},
+      {"*QQQQ", false},
+      {base + "X", false},
+      {base.substr(0, base.size() - 1), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(index_lookup(*t, "C:\\PCB\\FILES.IDX", c.typed), c.found) << c.typed;
+  }
 }
 
 }  // namespace

@@ -35,10 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t name_len = std::min<std::size_t>(data[0] % 13, size - 1);
   const std::span<const std::uint8_t> file(data + 1, size - 1 - name_len);
   const std::string_view name(reinterpret_cast<const char*>(data + size - name_len), name_len);
-  CheckedIndex index(file);
-  (void)door::index_contains(index, name);
   // The header, then at most one read per entry the header counts.
   const std::size_t counted = file.size() >= 2 ? support::get_u16(file, 0) : 0;
+  CheckedIndex index(file);
+  (void)door::index_contains(index, name);
   if (index.reads > counted + 1) std::abort();
+  // The name as a pattern: the same bound, whatever the pattern and the header say.
+  CheckedIndex patterned(file);
+  (void)door::index_matches(patterned, name);
+  if (patterned.reads > counted + 1) std::abort();
   return 0;
 }
