@@ -230,7 +230,7 @@ TEST(CommandLoop, FileProfileScreensAndFlag) {
   EXPECT_EQ(count_of(shown, "Transfer profile statistics for FOO.ZIP"), 2);  // 'd' acts as D
   EXPECT_NE(shown.find("Flag FOO.ZIP for download"), std::string::npos);
   EXPECT_NE(shown.find("File FOO.ZIP flagged for download"), std::string::npos);
-  EXPECT_EQ(t.host.read_file("PCB/pcbstuff.kbd"), "FL FOO.ZIP;");
+  EXPECT_EQ(t.host.read_file("PCB/PCBSTUFF.KBD"), "FL FOO.ZIP;");
 }
 
 TEST(CommandLoop, FileStatisticsWithoutUploadOrDownload) {

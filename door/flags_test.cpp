@@ -74,7 +74,7 @@ TEST(Flags, StuffFileHoldsOneLineOfFlaggedNames) {
 TEST(Flags, FailedWriteEndsThroughTheRunTimeErrorReporter) {
   TestDoor t(nullptr, false, true);
   create_stuff_file(*t.door, "");
-  t.faulty->disk_full("pcbstuff.kbd");
+  t.faulty->disk_full("PCBSTUFF.KBD");
   try {
     flag_for_download(*t.door, "FOO.ZIP");
     ADD_FAILURE() << "the flag was taken as written";
@@ -88,13 +88,13 @@ TEST(Flags, FailedWriteEndsThroughTheRunTimeErrorReporter) {
 
 TEST(Flags, NamesThatWouldGiveTheHostMoreAreRefused) {
   TestDoor t;
-  create_stuff_file(*t.door, "");  // "\pcbstuff.kbd": the root of the current drive
+  create_stuff_file(*t.door, "");  // "\PCBSTUFF.KBD": the root of the current drive
   flag_for_download(*t.door, "FOO.ZIP;BYE");
   flag_for_download(*t.door, "FOO.ZIP\r\nG");
   flag_for_download(*t.door, "A B");
-  EXPECT_EQ(t.host.read_file("pcbstuff.kbd"), "");
+  EXPECT_EQ(t.host.read_file("PCBSTUFF.KBD"), "");
   flag_for_download(*t.door, "OK.ZIP");
-  EXPECT_EQ(t.host.read_file("pcbstuff.kbd"), "FL OK.ZIP;");  // "FL " still comes first
+  EXPECT_EQ(t.host.read_file("PCBSTUFF.KBD"), "FL OK.ZIP;");  // "FL " still comes first
   const std::string shown = t.take_local();
   EXPECT_EQ(rig::count_of(shown, "is not a file name"), 3);
   EXPECT_EQ(shown.find("BYE flagged"), std::string::npos);

@@ -153,7 +153,7 @@ TEST(FatalExit, RecordsTheErrorEverywhereAndEndsWith99) {
   auto r = t.run([&] { fatal_error(*t, "Something broke"); });
   EXPECT_EQ(r.exit_code, 99);
 
-  auto err = t.lines("$door.err");
+  auto err = t.lines("$DOOR.ERR");
   ASSERT_EQ(err.size(), 2u);
   EXPECT_EQ(err[0], "03-15-94 12:00 (1) JOHN SMITH in TALLY 3.44 of 03-12-92");
   EXPECT_EQ(err[1], " Error: Something broke");
@@ -181,7 +181,7 @@ TEST(FatalExit, DuringStartUpTheHeadHasNoNameOrNodeAndLocalShowsNoReturnLine) {
   t.start({"C:\\PCB\\TALLY.CNF", "C:\\PCB", "LOCAL"});
   auto r = t.run([&] { door_init(*t); });
   EXPECT_EQ(r.exit_code, 99);
-  auto err = t.lines("$door.err");
+  auto err = t.lines("$DOOR.ERR");
   ASSERT_EQ(err.size(), 2u);
   EXPECT_EQ(err[0].substr(0, 15), "03-15-94 12:00 ");
   EXPECT_EQ(err[0].substr(err[0].size() - 22), "TALLY 3.44 of 03-12-92");
@@ -193,11 +193,11 @@ TEST(FatalExit, DuringStartUpTheHeadHasNoNameOrNodeAndLocalShowsNoReturnLine) {
 
 TEST(FatalExit, AppendsToAnExistingErrorFile) {
   BoardSession t;
-  t.host.write_file("$door.err", "earlier\r\n");
+  t.host.write_file("$DOOR.ERR", "earlier\r\n");
   t.start({"C:\\TALLY.CNF", "C:\\PCB"});
   t->state.program_name = "TALLY";
   t.run([&] { fatal_exit(*t, "one"); });
-  auto err = t.lines("$door.err");
+  auto err = t.lines("$DOOR.ERR");
   ASSERT_EQ(err.size(), 3u);
   EXPECT_EQ(err[0], "earlier");
   EXPECT_EQ(err[2], " one");
@@ -209,7 +209,7 @@ TEST(FatalExit, AnUnwritableCallerLogDoesNotStopIt) {
   t.faulty->fail({rig::FileOp::kCreate, "CALLER", 5, std::nullopt, 0, -1});
   auto r = t.run([&] { fatal_error(*t, "disk trouble"); });
   EXPECT_EQ(r.exit_code, 99);
-  EXPECT_EQ(t.lines("$door.err").size(), 2u);
+  EXPECT_EQ(t.lines("$DOOR.ERR").size(), 2u);
   EXPECT_FALSE(t.host.exists("CALLER"));
 }
 
@@ -226,7 +226,7 @@ TEST(FatalExit, ASecondFailureInsideItEndsAtOnce) {
   t->state.fatal_active = true;
   auto r = t.run([&] { fatal_error(*t, "nested"); });
   EXPECT_EQ(r.exit_code, 99);
-  EXPECT_FALSE(t.host.exists("$door.err"));
+  EXPECT_FALSE(t.host.exists("$DOOR.ERR"));
 }
 
 TEST(FatalDelay, FifteenSecondsOrAKey) {
@@ -293,12 +293,12 @@ TEST(RuntimeErrors, RunProgramReportsAnEscapingFailureThroughTheFatalPath) {
   EXPECT_EQ(run_program(*t, [] {}), 0);
   EXPECT_EQ(run_program(*t, [] { throw ProgramEnd{0}; }), 0);
   EXPECT_EQ(run_program(*t, [] { throw std::bad_alloc(); }), 99);
-  auto err = t.lines("$door.err");
+  auto err = t.lines("$DOOR.ERR");
   ASSERT_EQ(err.size(), 2u);
   EXPECT_EQ(err[1].substr(0, 20), " Runtime error: 203 ");
   // A failure inside the reporter itself still ends with 99.
   EXPECT_EQ(run_program(*t, [] { throw std::runtime_error("again"); }), 99);
-  EXPECT_EQ(t.lines("$door.err").size(), 2u);
+  EXPECT_EQ(t.lines("$DOOR.ERR").size(), 2u);
 }
 
 TEST(Capture, AFailedCaptureWriteIsFatalOutsideTheEndAndGivenUpInside) {

@@ -103,7 +103,7 @@ TEST(DamagedHostFiles, ClearErrorsAndNoWrongWriteBack) {
     auto init = t.run([&] { door_init(*t); });
     // The error file always has the message; the local screen shows it only while PCBOARD.SYS
     // has the display on.
-    std::string shown = t.take_local() + t.file("$door.err");
+    std::string shown = t.take_local() + t.file("$DOOR.ERR");
     if (init.ended) {
       EXPECT_EQ(init.exit_code, 99);
       ASSERT_NE(c.expected, nullptr) << shown;

@@ -122,7 +122,7 @@ TEST(PcboardSysRead, MissingFileIsFatalWithCode9990) {
   auto r = t.run([&] { read_pcboard_sys(*t); });
   EXPECT_EQ(r.exit_code, 99);
   // The image is zeros by now, display flag included: the message is in the error file.
-  EXPECT_NE(t.file("$door.err").find(" Error: [9,990] Can't open: C:\\PCB\\PCBOARD.SYS"),
+  EXPECT_NE(t.file("$DOOR.ERR").find(" Error: [9,990] Can't open: C:\\PCB\\PCBOARD.SYS"),
             std::string::npos);
 }
 
@@ -270,7 +270,7 @@ TEST(PcboardSysRead, RandomBytesNeverCrash) {
     if (r.end.ended) {
       EXPECT_EQ(r.end.exit_code, 99);
       // The display field may be off, so the error file is where the message surely is.
-      EXPECT_NE(t.file("$door.err").find("Not Logged In"), std::string::npos) << r.shown;
+      EXPECT_NE(t.file("$DOOR.ERR").find("Not Logged In"), std::string::npos) << r.shown;
     } else {
       EXPECT_EQ(t->sys.record_count + t->sys.tail.size(), size);
       EXPECT_LE(t->state.connect_speed_text.size(), 5u);

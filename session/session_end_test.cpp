@@ -332,7 +332,7 @@ TEST(DoorExit, AFatalUsersWriteStillGivesPcboardItsRecord) {
   EXPECT_EQ(r.exit_code, 99);
   EXPECT_NE(t.take_local().find("WRITE FAILURE, FN=C:\\PCB\\USERS"), std::string::npos);
   EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
-  EXPECT_NE(t.file("$door.err").find("WRITE FAILURE"), std::string::npos);
+  EXPECT_NE(t.file("$DOOR.ERR").find("WRITE FAILURE"), std::string::npos);
 }
 
 TEST(DoorExit, ANestedFatalErrorEndsAtOnce) {
@@ -345,7 +345,7 @@ TEST(DoorExit, ANestedFatalErrorEndsAtOnce) {
   auto r = t.run([&] { door_exit(*t); });
   EXPECT_EQ(r.exit_code, 99);
   EXPECT_EQ(t.file("PCB/PCBOARD.SYS"), sys);
-  EXPECT_EQ(t.lines("$door.err").size(), 2u);  // the first failure only
+  EXPECT_EQ(t.lines("$DOOR.ERR").size(), 2u);  // the first failure only
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(DoorInit, FewerThanTwoArgumentsShowUsageAndEndWith99) {
   EXPECT_NE(shown.find("Usage:   TALLY CONFIG_FILE SYSTEM_DIR [LOCAL]"), std::string::npos);
   EXPECT_NE(shown.find("Example: tallyscope tallyscope.cnf c:\\pcb2 LOCAL"), std::string::npos);
   EXPECT_NE(shown.find("Error:  Invalid command parameters"), std::string::npos);
-  EXPECT_NE(t.file("$door.err").find(" Error:  Invalid command parameters\r\n"), std::string::npos);
+  EXPECT_NE(t.file("$DOOR.ERR").find(" Error:  Invalid command parameters\r\n"), std::string::npos);
 }
 
 TEST(DoorInit, ProgramNameIsTheConfigurationFilesBaseNameWhicheverSeparator) {

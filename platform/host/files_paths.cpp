@@ -250,9 +250,15 @@ FileResult<PosixFileSystem::Resolved> PosixFileSystem::resolve(std::string_view 
         out.error = dos_error::kPathNotFound;
         return out;
       }
-      r.components.push_back(logical[i]);
-      here = join(here, {logical[i]});
       r.wildcard = has_wildcard(logical[i]);
+      // A file DOS creates gets an upper-case name; a host path means what it says, and a
+      // search pattern is matched without regard to case anyway.
+      std::string name = logical[i];
+      if (r.drive >= 0 && !r.wildcard) {
+        for (char& ch : name) ch = upper_ascii(ch);
+      }
+      r.components.push_back(name);
+      here = join(here, {name});
       break;
     }
     r.components.push_back(found);

@@ -145,6 +145,25 @@ TEST_F(FilesTest, CreateMakesReadOnlyFilesWhenAsked) {
   EXPECT_EQ(st.st_mode & 0222, 0u);
 }
 
+// A DOS name the host does not have yet is created in upper case, as DOS stores names; a file
+// that is there is found in any case and keeps its name; a host path means what it says.
+TEST_F(FilesTest, NewFilesGetTheUpperCaseNamesDosGives) {
+  FileSystem& fs = scratch.files();
+  scratch.write_file("keep.txt", "old");
+  const std::string host_dir = dir("host");
+  for (const std::string& path : {std::string("C:\\pcbstuff.kbd"), std::string("$door.err"),
+                                  std::string("keep.TXT"), host_dir + "/lower.log"}) {
+    auto r = fs.create(path, false);
+    ASSERT_TRUE(r.ok()) << path;
+    fs.close(r.value);
+  }
+  EXPECT_TRUE(std::filesystem::exists(scratch.path("PCBSTUFF.KBD")));
+  EXPECT_TRUE(std::filesystem::exists(scratch.path("$DOOR.ERR")));
+  EXPECT_TRUE(std::filesystem::exists(scratch.path("keep.txt")));
+  EXPECT_FALSE(std::filesystem::exists(scratch.path("KEEP.TXT")));
+  EXPECT_TRUE(std::filesystem::exists(host_dir + "/lower.log"));
+}
+
 // The other node's file system: it must outlive the body, holding its files until the child ends
 // (the child leaves with _exit, so it is never destroyed).
 PosixFileSystem& node_files(const std::string& root) {
@@ -270,7 +289,8 @@ TEST_F(FilesTest, RenameAndDirectories) {
   PosixFileSystem fs2(two, scratch.path("c"));
   EXPECT_EQ(fs2.rename("C:\\FILE", "D:\\FILE"), dos_error::kNotSameDevice);
   EXPECT_EQ(fs2.rename("C:\\FILE", "C:\\Renamed"), dos_error::kNone);
-  EXPECT_EQ(scratch.read_file("c/Renamed"), "f");
+  // A new name is stored as DOS stores names: in upper case.
+  EXPECT_EQ(scratch.read_file("c/RENAMED"), "f");
 }
 
 }  // namespace

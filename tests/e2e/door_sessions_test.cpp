@@ -17,7 +17,7 @@ bool at_prompt(Door& door) {
   door.settle();
   return true;
 }
-constexpr std::string_view kStuffFile = "pcbstuff.kbd";
+constexpr std::string_view kStuffFile = "PCBSTUFF.KBD";
 
 // Goes through a listing: answers each More prompt with Enter until the Enter pause comes.
 bool page_through(Door& door) {
@@ -354,7 +354,7 @@ TEST(DoorSession, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(door.raw().substr(0, c.first_line.size()), c.first_line) << c.arg;
     EXPECT_EQ(door.errors(), "") << c.arg;
   }
-  EXPECT_FALSE(board.exists("$door.err"));
+  EXPECT_FALSE(board.exists("$DOOR.ERR"));
 }
 
 TEST(DoorSession, TooFewArgumentsShowTheUsageOnStandardErrorToo) {

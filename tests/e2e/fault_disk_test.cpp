@@ -131,7 +131,7 @@ TEST_P(FullDisk, SharedFilesStayWholeAndTheEndIsReported) {
       EXPECT_NE(door.plain().find(c.fatal), std::string::npos) << door.plain();
       EXPECT_NE(door.plain().find("Fatal Error!  Returning to system..."), std::string::npos);
     }
-    const std::string err = board.read("$door.err");
+    const std::string err = board.read("$DOOR.ERR");
     const std::size_t head_end = err.find("\r\n");
     ASSERT_NE(head_end, std::string::npos) << err;
     EXPECT_NE(err.substr(0, head_end).find(std::string(kCallerName) + std::string(kVersionTail)),
@@ -142,7 +142,7 @@ TEST_P(FullDisk, SharedFilesStayWholeAndTheEndIsReported) {
     EXPECT_EQ(log.back().substr(0, 6 + c.fatal.size()).substr(0, 62),
               ("      " + c.fatal).substr(0, 62));
   } else {
-    EXPECT_FALSE(board.exists("$door.err"));
+    EXPECT_FALSE(board.exists("$DOOR.ERR"));
   }
 
   // USERS: every other record untouched; the caller's either as it was or whole and new.

@@ -89,7 +89,7 @@ TEST(HeldUsersRecord, StaysHeldThroughEveryTryAndEndsInTheWriteFailure) {
   const std::vector<std::string> log = caller_log_lines(board.read("CALLER"));
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(trimmed(log[0]), "      " + fatal);
-  EXPECT_NE(board.read("$door.err").find("\r\n " + fatal + "\r\n"), std::string::npos);
+  EXPECT_NE(board.read("$DOOR.ERR").find("\r\n " + fatal + "\r\n"), std::string::npos);
 
   lock.release();
   EXPECT_EQ(board.read("USERS"), users_before);
@@ -120,7 +120,7 @@ TEST(HeldUsersRecord, LetGoDuringTheTriesIsWrittenAndTheSessionEndsNormally) {
   EXPECT_GE(count_of(screen, kHeldLine), 1) << screen;
   EXPECT_LT(count_of(screen, kHeldLine), 5) << screen;
   EXPECT_EQ(screen.find("WRITE FAILURE"), std::string::npos) << screen;
-  EXPECT_FALSE(board.exists("$door.err"));
+  EXPECT_FALSE(board.exists("$DOOR.ERR"));
 
   const std::vector<std::string> log = caller_log_lines(board.read("CALLER"));
   ASSERT_EQ(log.size(), 4u);

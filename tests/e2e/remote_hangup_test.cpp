@@ -57,7 +57,7 @@ TEST_P(RemoteHangUp, EndsWithTheLogOffWorkDone) {
   }
   EXPECT_EQ(door.wait_exit(), 0) << door.errors();
   expect_logged_off(rb, "Carrier Lost ...");
-  EXPECT_EQ(rb.board.read("pcbstuff.kbd"), "");
+  EXPECT_EQ(rb.board.read("PCBSTUFF.KBD"), "");
 }
 
 std::string place_name(const testing::TestParamInfo<std::tuple<HangUpPlace, SerialBackEnd>>& i) {

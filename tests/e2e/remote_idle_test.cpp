@@ -55,7 +55,7 @@ TEST(RemoteIdle, KeyboardTimeOutRingsFourBellsThenEndsTheSession) {
     EXPECT_EQ(count_of(waited, "\a"), 4) << testing::PrintToString(waited);
     EXPECT_NE(without_sequences(raw).find("\a\r\nKeyboard Time Expired!\r\n"), std::string::npos);
     expect_logged_off(c.rb, kExpired);
-    EXPECT_EQ(c.rb.board.read("pcbstuff.kbd"), "");
+    EXPECT_EQ(c.rb.board.read("PCBSTUFF.KBD"), "");
   }
 }
 

@@ -78,7 +78,7 @@ TEST_P(RemoteProfile, FileProfileStatisticsActivityAndFlag) {
   ASSERT_TRUE(at_prompt(door));
   door.send("E");
   EXPECT_EQ(door.wait_exit(), 0) << door.errors();
-  EXPECT_EQ(rb.board.read("pcbstuff.kbd"), "FL DSZ0131.ZIP;");
+  EXPECT_EQ(rb.board.read("PCBSTUFF.KBD"), "FL DSZ0131.ZIP;");
   expect_normal_end(rb);
 }
 
@@ -115,7 +115,7 @@ TEST_P(RemoteProfile, YourStatsThenZippyScan) {
   ASSERT_TRUE(at_prompt(door));
   door.send("E");
   EXPECT_EQ(door.wait_exit(), 0) << door.errors();
-  EXPECT_EQ(rb.board.read("pcbstuff.kbd"), "");
+  EXPECT_EQ(rb.board.read("PCBSTUFF.KBD"), "");
   expect_normal_end(rb);
 }
 

@@ -260,7 +260,7 @@ inline bool valid_flag_text(std::string_view text) {
 // as expect_logged_off checks.
 inline void expect_files_intact(const RemoteBoard& rb) {
   const Board& board = rb.board;
-  EXPECT_TRUE(valid_flag_text(board.read("pcbstuff.kbd"))) << board.read("pcbstuff.kbd");
+  EXPECT_TRUE(valid_flag_text(board.read("PCBSTUFF.KBD"))) << board.read("PCBSTUFF.KBD");
   bool well_formed = false;
   const std::vector<std::string> log = caller_log_lines(board, &well_formed);
   EXPECT_TRUE(well_formed);

@@ -265,7 +265,7 @@ TEST(RemoteTelnet, TelnetClientNegotiatesAndSeesTheMenu) {
     EXPECT_NE(relay.to_door.find(kDoEcho), std::string::npos);
     EXPECT_NE(relay.to_door.find(kDoSga), std::string::npos);
   }
-  EXPECT_EQ(board.read("pcbstuff.kbd"), "");
+  EXPECT_EQ(board.read("PCBSTUFF.KBD"), "");
   EXPECT_EQ(board.read("CALLER"), "");  // a normal end
 }
 
