@@ -117,10 +117,9 @@ bool index_matches(IndexSource& index, std::string_view pattern) {
   // A pattern that starts with its letter is under that letter; one that starts with '?' or
   // '*' may match an entry anywhere.
   const char first = pattern.empty() ? '\0' : pattern[0];
-  const IndexRange range =
-      first == '?' || first == '*'
-          ? IndexRange{0, static_cast<std::uint32_t>(support::get_u16(header, 0))}
-          : index_range(header, pattern);
+  const IndexRange range = first == '?' || first == '*'
+                               ? IndexRange{0, static_cast<std::uint32_t>(word_at(header, 0))}
+                               : index_range(header, pattern);
   return any_entry(index, file_size, range,
                    [pattern](std::string_view entry) { return wildcard_match(pattern, entry); });
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/door.h"
@@ -115,13 +116,19 @@ bool build_host(HostGraph& g, bool local_session) {
   return true;
 }
 
+// The usage is a view, not a C string: written by its length.
+void say_usage(std::FILE* to) {
+  const std::string_view text = door::usage_text();
+  std::fwrite(text.data(), 1, text.size(), to);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(door::usage_text().data(), stdout);
+    say_usage(stdout);
     return 0;
   }
   if (args.size() == 1 && args[0] == "--version") {
@@ -130,7 +137,7 @@ int main(int argc, char** argv) {
   }
   // The door still ends through its fatal path (as PCBoard expects); a person at a shell sees
   // how to call it as well.
-  if (args.size() < 2) std::fputs(door::usage_text().data(), stderr);
+  if (args.size() < 2) say_usage(stderr);
 
   host::install_line_signals();
   // Ctrl-C at a local keyboard that is a cooked terminal (the stream console) never ends the
