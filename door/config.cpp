@@ -5,6 +5,7 @@
 #include "console/output.h"
 #include "door/door.h"
 #include "door/hit_files.h"
+#include "door/scan.h"
 #include "session/session.h"
 #include "session/session_end.h"
 #include "session/text_file.h"
@@ -56,11 +57,8 @@ void load_door_config(Door& d) {
   {
     session::TextFile log;
     session::assign_text_file(s, log, support::heap_view(s.config.transfer_log_path));
-    if (session::open_text_read(s, log) != 0) {
-      console::disp(s, "@BEEP@$RED$Unable to open ");
-      console::disp_literal(s, support::heap_view(s.config.transfer_log_path));
-      session::door_exit(s);
-    }
+    const int opened = session::open_text_read(s, log);
+    if (opened != 0) end_without_transfer_log(d, opened);
     d.state.record_estimate =
         static_cast<double>(session::open_file_size(s, log)) / kBytesPerRecord;
     session::text_close(s, log);
@@ -74,7 +72,7 @@ void load_door_config(Door& d) {
   // Not tested by the door itself: a file that cannot be opened or read ends the program
   // through the run-time error reporter.
   const int opened = session::open_text_read(s, config);
-  if (opened != 0) door_file_failure(s, opened, s.state.config_path);
+  if (opened != 0) door_file_failure(s, opened, s.state.config_path, "opening");
   if (session::text_eof(s, config)) {
     session::text_close(s, config);
     return;

@@ -37,8 +37,9 @@ void create_stuff_file(Door& d, std::string_view system_dir_as_given) {
   session::Session& s = d.session;
   support::PStr<128> name(system_dir_as_given);
   name += kStuffFileSuffix;
+  d.state.stuff_name = name;
   const int h = session::handle_create(s, name);
-  if (h < 0) door_file_failure(s, s.files.last_error, name);
+  if (h < 0) door_file_failure(s, s.files.last_error, name, "creating");
   d.state.stuff_handle = static_cast<std::int16_t>(h);
 }
 
@@ -53,11 +54,11 @@ void flag_for_download(Door& d, std::string_view name) {
   support::Str255 text(d.state.flag_started ? "" : "FL ");
   text += name;
   text += ';';
-  if (d.state.stuff_handle < 0) door_file_failure(s, 6, "PCBSTUFF.KBD");
+  if (d.state.stuff_handle < 0) door_file_failure(s, 6, d.state.stuff_name, "writing");
   // Written straight to the handle: nothing is held back in a buffer.
   if (session::handle_write(s, d.state.stuff_handle, text.data(), text.size()) !=
       static_cast<int>(text.size())) {
-    door_write_failure(s, "PCBSTUFF.KBD");
+    door_write_failure(s, d.state.stuff_name);
   }
   console::newline(s);
   console::displn(s, "$MAGENTA$File $WHITE$" + console::literal_text(name).str() +

@@ -14,15 +14,15 @@
 
 namespace door {
 
-void door_file_failure(session::Session& s, int dos_error, std::string_view name) {
-  session::report_runtime_error(
-      s, std::make_exception_ptr(std::system_error(dos_error == 0 ? 5 : dos_error,
-                                                   std::generic_category(), std::string(name))));
+void door_file_failure(session::Session& s, int dos_error, std::string_view name,
+                       std::string_view doing) {
+  // A failure that left no DOS code behind is told as what DOS gives most: access denied.
+  const auto code = static_cast<std::uint16_t>(dos_error == 0 ? 5 : dos_error);
+  session::runtime_file_error(s, code, doing, name);
 }
 
 void door_write_failure(session::Session& s, std::string_view name) {
-  session::report_runtime_error(s,
-                                std::make_exception_ptr(std::ios_base::failure(std::string(name))));
+  session::runtime_file_error(s, 0, "writing", name);
 }
 
 void open_hit_list(Door& d) {
@@ -31,7 +31,7 @@ void open_hit_list(Door& d) {
   d.state.hit_list_open = false;
   session::assign_text_file(s, f, kHitListName);
   const int created = session::open_text_write(s, f);
-  if (created != 0) door_file_failure(s, created, kHitListName);
+  if (created != 0) door_file_failure(s, created, kHitListName, "creating");
   session::text_close(s, f);
   session::set_text_buffer(f, kHitListBuffer);
   d.state.hit_list_open = session::open_text_append(s, f) == 0;
@@ -50,10 +50,10 @@ void write_hit_line(Door& d) {
 void save_last_hit(Door& d) {
   session::Session& s = d.session;
   const int h = session::handle_create(s, kLastHitName);
-  if (h < 0) door_file_failure(s, s.files.last_error, kLastHitName);
+  if (h < 0) door_file_failure(s, s.files.last_error, kLastHitName, "creating");
   if (!session::handle_seek(s, h, static_cast<std::int32_t>(kHitRecordSize), session::kSeekStart)) {
     session::handle_close(s, h);
-    door_file_failure(s, s.files.last_error, kLastHitName);
+    door_file_failure(s, s.files.last_error, kLastHitName, "moving in");
   }
   const int wrote = session::handle_write(s, h, d.hit.bytes.data(), d.hit.bytes.size());
   session::handle_close(s, h);

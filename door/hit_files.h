@@ -35,8 +35,9 @@ void save_last_hit(Door& d);
 void close_hit_list(Door& d);
 
 // Ends the door through the run-time error reporter for a failed file operation of the door's
-// own files (DOS error code, and the file).
-[[noreturn]] void door_file_failure(session::Session& s, int dos_error, std::string_view name);
+// own files: the DOS error code, the file, and what was being done to it ("opening").
+[[noreturn]] void door_file_failure(session::Session& s, int dos_error, std::string_view name,
+                                    std::string_view doing);
 
 // Ends the door through the run-time error reporter, as a disk write error, for a write to one
 // of the door's own files that did not get all its bytes onto the disk.

@@ -19,6 +19,7 @@
 #include "platform/host/clock_real.h"
 #include "platform/host/console_device.h"
 #include "platform/host/environment.h"
+#include "platform/host/error_stream.h"
 #include "platform/host/files.h"
 #include "platform/host/files_printer.h"
 #include "platform/host/line.h"
@@ -40,6 +41,7 @@ struct HostGraph {
   std::array<std::unique_ptr<host::LineDevice>, 8> com;
   std::array<std::unique_ptr<host::LineDevice>, 3> lpt;
   std::unique_ptr<host::ConsoleDevice> console;
+  host::ProcessErrorStream standard_error;
   pc::HostParts parts;
 };
 
@@ -55,6 +57,7 @@ bool build_host(HostGraph& g, bool local_session) {
   g.parts.clock = &g.clock;
   g.parts.environment = &g.environment;
   g.parts.files = g.files.get();
+  g.parts.standard_error = &g.standard_error;
 
   bool line_is_stdio = false;
   for (std::size_t i = 0; i < g.com.size() && !local_session; ++i) {
@@ -113,6 +116,9 @@ bool build_host(HostGraph& g, bool local_session) {
   // A screen kept in memory only shows nothing and has no keys: the machine goes without a
   // console device then, rather than draw a frame and ask for a key at every line of a scan.
   g.parts.console = opened == host::ConsoleKind::none ? nullptr : g.console.get();
+  // The full-screen console draws on the terminal; lines for standard error wait until it is
+  // gone, where they stay to be read.
+  if (opened == host::ConsoleKind::terminal) g.standard_error.hold_if_terminal();
   return true;
 }
 
@@ -145,12 +151,18 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, SIG_IGN);
   HostGraph graph;
   if (!build_host(graph, !args.empty() && args.back() == "LOCAL")) return kStartFailure;
-  pc::Machine machine(graph.parts);
-  session::Session s(machine);
-  session::Services services{s};
-  door::Door door(s);
-  return session::run_program(s, [&] {
-    session::start_up(s, args);
-    door::door_main(door);
-  });
+  int code = kStartFailure;
+  {
+    pc::Machine machine(graph.parts);
+    session::Session s(machine);
+    session::Services services{s};
+    door::Door door(s);
+    code = session::run_program(s, [&] {
+      session::start_up(s, args);
+      door::door_main(door);
+    });
+  }
+  graph.console.reset();
+  graph.standard_error.release();
+  return code;
 }

@@ -1,6 +1,7 @@
 #include "door/scan.h"
 
 #include <cstdint>
+#include <string>
 
 #include "console/input.h"
 #include "console/output.h"
@@ -8,12 +9,14 @@
 #include "door/door.h"
 #include "door/hit_files.h"
 #include "door/matchers.h"
+#include "session/failure.h"
 #include "session/session.h"
 #include "session/session_end.h"
 #include "session/text_file.h"
 #include "support/fields.h"
 #include "support/heap_text.h"
 #include "support/number_text.h"
+#include "support/standard_error.h"
 #include "support/system.h"
 
 namespace door {
@@ -93,16 +96,28 @@ void pass_over_head(Door& d, session::TextFile& log) {
 
 }  // namespace
 
+void end_without_transfer_log(Door& d, int error) {
+  session::Session& s = d.session;
+  const std::string_view path = support::heap_view(s.config.transfer_log_path);
+  console::disp(s, "@BEEP@$RED$Unable to open ");
+  console::disp_literal(s, path);
+  support::Str255 logged("Unable to open ");
+  logged += support::PStr<128>(path);
+  session::show_and_log(s, logged.view(), false);
+  std::string told(logged.view());
+  told +=
+      support::file_account(s, "opening the transfer log", path, static_cast<std::uint16_t>(error));
+  support::tell_sysop(s, told);
+  session::door_exit(s);
+}
+
 void scan_transfer_log(Door& d) {
   session::Session& s = d.session;
   session::TextFile log;
   session::assign_text_file(s, log, support::heap_view(s.config.transfer_log_path));
   session::set_text_buffer(log, kLogBuffer);
-  if (session::open_text_read(s, log) != 0) {
-    console::disp(s, "@BEEP@$RED$Unable to open ");
-    console::disp_literal(s, support::heap_view(s.config.transfer_log_path));
-    session::door_exit(s);
-  }
+  const int opened = session::open_text_read(s, log);
+  if (opened != 0) end_without_transfer_log(d, opened);
 
   console::ScanOutput output(s);
   d.hit.reset();

@@ -14,4 +14,9 @@ struct Door;
 // shows "Unable to open" and ends the door.
 void scan_transfer_log(Door& d);
 
+// The transfer log could not be opened (DOS error): "Unable to open" and its name to the caller,
+// the same in the caller log and on standard error with what the log is on the host, then the
+// door ends as after the caller's exit.
+[[noreturn]] void end_without_transfer_log(Door& d, int error);
+
 }  // namespace door

@@ -10,6 +10,8 @@
 #include "door/matchers.h"
 #include "door/test_door.h"
 #include "session/program_end.h"
+#include "support/heap_text.h"
+#include "support/pad.h"
 
 namespace door {
 namespace {
@@ -232,11 +234,19 @@ TEST(Scan, EscapeDuringTheScanStopsItWithoutTheLastHitFile) {
   close_hit_list(*t.door);
 }
 
-TEST(Scan, UnopenableLogEndsTheDoor) {
+TEST(Scan, UnopenableLogEndsTheDoorAndTellsTheSysop) {
   TestDoor t;  // no log written
+  support::savestr(*t, t->config.caller_log_path, "C:\\CALLER");
   t.door->state.scan_mode = ScanMode::user;
   EXPECT_THROW(scan_transfer_log(*t.door), session::ProgramEnd);
   EXPECT_NE(t.take_local().find("Unable to open XFER.LOG"), std::string::npos);
+  const auto log = t.lines("CALLER");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), support::pad_right("      Unable to open XFER.LOG", 62).str());
+  // The first line; this bare session has no board to end on.
+  EXPECT_EQ(t.host.standard_error.text.substr(0, t.host.standard_error.text.find('\n') + 1),
+            "tallyscope: Unable to open XFER.LOG (opening the transfer log XFER.LOG, which is " +
+                t.host.path("XFER.LOG") + ": no such file)\n");
 }
 
 TEST(Scan, HitListThatCannotBeCreatedEndsThroughTheRunTimeErrorReporter) {
@@ -250,7 +260,14 @@ TEST(Scan, HitListThatCannotBeCreatedEndsThroughTheRunTimeErrorReporter) {
   } catch (const session::ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, 99);
   }
-  EXPECT_NE(t.take_local().find("Runtime error: "), std::string::npos);
+  // The run-time error is the DOS error: a directory is access denied.
+  EXPECT_NE(t.take_local().find("Runtime error: 5 PC="), std::string::npos);
+  const std::string& told = t.host.standard_error.text;
+  EXPECT_NE(told.find("tallyscope: Runtime error: 5 PC="), std::string::npos) << told;
+  EXPECT_NE(told.find(" (creating $$TEMP$$.010, which is " + t.host.path("$$TEMP$$.010") +
+                      ": is a directory)\n"),
+            std::string::npos)
+      << told;
 }
 
 // The file scan takes the target as a name or, when it holds '?' or '*', as a pattern.

@@ -44,6 +44,7 @@ struct DoorState {
 
   // The keyboard-stuff file PCBSTUFF.KBD, open for writing from start-up to the end; -1 = none.
   std::int16_t stuff_handle = -1;
+  support::PStr<128> stuff_name;  // as created: the system directory as given + its name
   // The hit list $$TEMP$$.010, open for appending from the start of a scan until the result
   // screens are done with it; hit_list_open tells whether that open succeeded.
   session::TextFile hit_list;

@@ -59,7 +59,7 @@ void show_zippy_results(Door& d) {
   session::assign_text_file(s, list, kHitListName);
   session::set_text_buffer(list, kHitListBuffer);
   const int opened = session::open_text_read(s, list);
-  if (opened != 0) door_file_failure(s, opened, kHitListName);
+  if (opened != 0) door_file_failure(s, opened, kHitListName, "opening");
 
   page_head(d);
   support::PStr<kResultLineMax> line;

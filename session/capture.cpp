@@ -46,7 +46,8 @@ void capture_write(Session& s, std::string_view text) {
   s.console.macro_params.macro_text4 = s.state.capture_path;
   s.console.macro_params.macro_word5 = static_cast<std::uint16_t>(s.files.last_result);
   s.console.macro_params.macro_word6 = static_cast<std::uint16_t>(text.size());
-  fatal_error(s, "WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
+  fatal_file_error(s, "WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$", "writing",
+                   s.state.capture_path.view(), s.files.last_error);
 }
 
 void write_diagnostic(Session& s, std::string_view text) {

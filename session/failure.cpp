@@ -3,6 +3,7 @@
 
 #include "session/failure.h"
 
+#include <ios>
 #include <new>
 #include <stdexcept>
 #include <typeinfo>
@@ -22,6 +23,7 @@
 #include "support/heap_text.h"
 #include "support/number_text.h"
 #include "support/pad.h"
+#include "support/standard_error.h"
 
 namespace session {
 
@@ -73,6 +75,19 @@ void append_lines(Session& s, std::string_view path, std::string_view first,
   session::text_close(s, f);
 }
 
+// The fatal message on standard error, with the account of the file failure behind it; the
+// message's padding (it is laid out for the screen) is closed up.
+void tell_sysop_of_end(Session& s, std::string_view message) {
+  std::string told;
+  for (char c : message) {
+    if (c == ' ' && (told.empty() || told.back() == ' ')) continue;
+    told += c;
+  }
+  while (!told.empty() && told.back() == ' ') told.pop_back();
+  told += s.state.fatal_file_account;
+  support::tell_sysop(s, told);
+}
+
 }  // namespace
 
 void log_line(Session& s, std::string_view text) {
@@ -120,6 +135,7 @@ void fatal_exit(Session& s, std::string_view text) {
   support::Str255 indented(" ");
   indented += msg;
   append_lines(s, kErrorFileName, head.view(), indented.view(), true);
+  tell_sysop_of_end(s, msg.view());
 
   console::newline(s);
   support::Str255 local(head);
@@ -146,10 +162,19 @@ void fatal_error(Session& s, std::string_view message) {
   fatal_exit(s, text.view());
 }
 
+void fatal_file_error(Session& s, std::string_view message, std::string_view doing,
+                      std::string_view path, std::uint16_t error, std::string_view reason) {
+  if (!s.state.fatal_active) {
+    s.state.fatal_file_account = support::file_account(s, doing, path, error, reason);
+  }
+  fatal_error(s, message);
+}
+
 void fatal_cant_open(Session& s, std::uint16_t code) {
   s.console.macro_params.macro_text3 = s.files.last_name;
   s.console.macro_params.macro_word5 = code;
-  fatal_error(s, "[$5W$] Can't open: $3$");
+  fatal_file_error(s, "[$5W$] Can't open: $3$", "opening", s.files.last_name.view(),
+                   s.files.last_error);
 }
 
 void fatal_delay(Session& s) {
@@ -220,6 +245,9 @@ std::string runtime_error_text(std::exception_ptr error) {
   } catch (const std::ios_base::failure& e) {
     number = kDiskWriteError;
     where = location_of(typeid(e));
+  } catch (const std::system_error& e) {
+    if (e.code().category() == dos_error_category()) number = e.code().value();
+    where = location_of(typeid(e));
   } catch (const std::exception& e) {
     where = location_of(typeid(e));
   } catch (...) {
@@ -237,6 +265,33 @@ void report_runtime_error(Session& s, std::exception_ptr error) {
   if (s.state.fatal_active) throw ProgramEnd{kExitFatal};
   std::string text = runtime_error_text(error);
   fatal_exit(s, text);
+}
+
+namespace {
+
+class DosErrorCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "dos"; }
+  std::string message(int code) const override { return "DOS error " + std::to_string(code); }
+};
+
+}  // namespace
+
+const std::error_category& dos_error_category() {
+  static const DosErrorCategory category;
+  return category;
+}
+
+void runtime_file_error(Session& s, std::uint16_t error, std::string_view doing,
+                        std::string_view path) {
+  if (!s.state.fatal_active) {
+    s.state.fatal_file_account = support::file_account(s, doing, path, error);
+  }
+  if (error == pc::dos_error::kNone) {
+    report_runtime_error(s, std::make_exception_ptr(std::ios_base::failure(std::string(path))));
+  }
+  report_runtime_error(s, std::make_exception_ptr(
+                              std::system_error(error, dos_error_category(), std::string(path))));
 }
 
 }  // namespace session

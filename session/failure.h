@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "session/program_end.h"
 
@@ -30,13 +31,22 @@ void show_and_log(Session& s, std::string_view text, bool show);
 // Sends text to the printer port; a time-out switches the printer echo off for the session.
 void print_line(Session& s, std::string_view text);
 
-// Records the error in "$door.err", on the local screen, to the caller and in the caller log,
-// closes the port and the capture file, pauses, and ends with exit code 99. Neither PCBOARD.SYS
-// nor the USERS record is written. A failure while it runs ends the program at once (99).
+// Records the error in "$door.err", on the local screen, to the caller, in the caller log and on
+// standard error, closes the port and the capture file, pauses, and ends with exit code 99. Neither
+// PCBOARD.SYS nor the USERS record is written. A failure while it runs ends the program at once
+// (99).
 [[noreturn]] void fatal_exit(Session& s, std::string_view text);
 
 // Two bells and a line end on the local screen, then fatal_exit("Error: " + message).
 [[noreturn]] void fatal_error(Session& s, std::string_view message);
+
+// fatal_error for a file operation that failed: the sysop's line on standard error also tells
+// what was being done ("opening", "reading", "writing") to which file, what the file is on the
+// host and why it failed (error: the DOS error; kNone for a short read or write). reason, when
+// given, stands in for the host's account of why.
+[[noreturn]] void fatal_file_error(Session& s, std::string_view message, std::string_view doing,
+                                   std::string_view path, std::uint16_t error,
+                                   std::string_view reason = {});
 
 // "[code] Can't open: " + the file of the last DOS file operation.
 [[noreturn]] void fatal_cant_open(Session& s, std::uint16_t code);
@@ -53,6 +63,16 @@ std::string runtime_error_text(std::exception_ptr error);
 
 // The run-time error reporter: ends the program through fatal_exit with the text above (99).
 [[noreturn]] void report_runtime_error(Session& s, std::exception_ptr error);
+
+// The run-time error of a failed DOS file operation, numbered with its DOS error code as the
+// run-time library numbers I/O errors ("Runtime error: 5 PC=..."); a write the disk did not take
+// whole (error kNone) is run-time error 101. Standard error gets the file's account as
+// fatal_file_error gives it.
+[[noreturn]] void runtime_file_error(Session& s, std::uint16_t error, std::string_view doing,
+                                     std::string_view path);
+
+// The category of the system_error that carries a DOS error code to the run-time error reporter.
+const std::error_category& dos_error_category();
 
 // Runs body and gives the program's exit code: ProgramEnd's code, or 99 after an escaping
 // exception or failed allocation reported through the run-time error reporter.

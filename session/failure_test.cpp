@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ios>
 #include <new>
 #include <regex>
 #include <stdexcept>
+#include <system_error>
 
 #include "comm/local_console.h"
 #include "session/capture.h"
@@ -283,6 +285,12 @@ TEST(RuntimeErrors, TextNamesTheErrorAndALocation) {
   EXPECT_EQ(text_of(std::out_of_range("x")).substr(0, 19), "Runtime error: 201 ");
   EXPECT_EQ(text_of(std::runtime_error("x")).substr(0, 19), "Runtime error: 217 ");
   EXPECT_TRUE(std::regex_match(text_of(42), form));
+  // A DOS file operation's failure is numbered with its DOS error code; a short write is 101.
+  EXPECT_EQ(text_of(std::system_error(5, dos_error_category(), "x")).substr(0, 17),
+            "Runtime error: 5 ");
+  EXPECT_EQ(text_of(std::system_error(2, std::generic_category(), "x")).substr(0, 19),
+            "Runtime error: 217 ");
+  EXPECT_EQ(text_of(std::ios_base::failure("x")).substr(0, 19), "Runtime error: 101 ");
   EXPECT_EQ(text_of(std::bad_alloc()), heap);  // the same failure, the same location
 }
 

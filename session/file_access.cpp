@@ -10,6 +10,7 @@
 #include "session/session.h"
 #include "support/clock.h"
 #include "support/number_text.h"
+#include "support/standard_error.h"
 #include "support/trim.h"
 
 namespace session {
@@ -30,6 +31,17 @@ std::uint16_t transfer_count(std::size_t count) {
 void note(Session& s, const pc::DosResult& r) {
   s.files.last_error = r.error;
   if (r.ok()) s.files.last_result = static_cast<std::int16_t>(r.value & 0xFFFFu);
+}
+
+// A directory, or a read-only file asked for writing, is refused however often it is tried;
+// waiting only holds the node.
+bool refused_for_good(Session& s, std::string_view dos, int mode, std::uint16_t error) {
+  if (error != pc::dos_error::kAccessDenied) return false;
+  pc::FindData dta;
+  if (!s.machine.dos.find_first(dos, pc::attribute::kAll, dta).ok()) return false;
+  const std::uint8_t a = dta.found.attribute;
+  if ((a & pc::attribute::kDirectory) != 0) return true;
+  return (a & pc::attribute::kReadOnly) != 0 && (mode & 0x07) != kOpenRead;
 }
 
 }  // namespace
@@ -66,17 +78,43 @@ support::PStr<20> error_text(std::uint16_t error) {
   }
 }
 
-void report(Session& s, std::uint16_t error, std::string_view operation) {
-  support::Str255 line = " DOS error [";
+std::string_view handle_name(const Session& s, int handle) {
+  if (handle < FileAccessState::kFirstNamedHandle || handle > FileAccessState::kLastNamedHandle)
+    return s.files.last_name.view();
+  return s.files.handle_names[static_cast<std::size_t>(handle - FileAccessState::kFirstNamedHandle)]
+      .view();
+}
+
+std::string_view doing(std::string_view operation) {
+  if (operation == "OPEN") return "opening";
+  if (operation == "CREAT") return "creating";
+  if (operation == "READ") return "reading";
+  if (operation == "WRITE") return "writing";
+  return "moving in";
+}
+
+void report(Session& s, std::uint16_t error, std::string_view operation, Retry retry, int handle) {
+  support::Str255 line = "DOS error [";
   line += error_text(error);
   line += "] on file [";
   line += s.files.last_name;
   line += "] during [";
   line += operation;
-  line += "]\r\n";
-  support::write_diagnostic(s, line.view());
+  line += "]";
+  support::Str255 shown = " ";
+  shown += line;
+  shown += "\r\n";
+  support::write_diagnostic(s, shown.view());
   s.files.last_result = -1;
-  support::delay_ms(s, kReportPauseMs);
+  // The last attempt's failure is one the sysop has to mend; those before it may still pass.
+  if (retry == Retry::kLast) {
+    std::string told(line.view());
+    told += support::file_account(s, doing(operation), handle_name(s, handle), error);
+    support::tell_sysop(s, told);
+  }
+  // The pause lets the sysop read the line, and spaces out the attempts; with nobody at the local
+  // screen and no attempt to follow it would only hold the node.
+  if (retry == Retry::kAnother || support::local_reader(s)) support::delay_ms(s, kReportPauseMs);
 }
 
 }  // namespace file_access_detail
@@ -121,8 +159,11 @@ int handle_open(Session& s, std::string_view name, int mode) {
     }
     // Optional files are probed by opening them: a missing one is no failure to report.
     if (r.error == pc::dos_error::kFileNotFound) return -1;
-    detail::report(s, r.error, "OPEN");
-    if (r.error == pc::dos_error::kPathNotFound) return -1;
+    const bool hopeless =
+        r.error == pc::dos_error::kPathNotFound || refused_for_good(s, dos, mode, r.error);
+    const bool again = !hopeless && attempt < fa.retry_count;
+    detail::report(s, r.error, "OPEN", again ? detail::Retry::kAnother : detail::Retry::kLast);
+    if (hopeless) return -1;
   }
   fa.last_result = -1;
   return -1;
@@ -137,7 +178,7 @@ int handle_create(Session& s, std::string_view name) {
   pc::DosResult r = s.machine.dos.create(dos, pc::attribute::kNormal);
   note(s, r);
   if (!r.ok()) {
-    detail::report(s, r.error, "CREAT");
+    detail::report(s, r.error, "CREAT", detail::Retry::kLast);
     return -1;
   }
   int handle = fa.last_result;
@@ -154,9 +195,11 @@ int handle_read(Session& s, int handle, void* buffer, std::size_t count) {
         s.machine.dos.read(h, static_cast<std::uint8_t*>(buffer), transfer_count(count));
     note(s, r);
     if (r.ok()) return static_cast<int>(r.value);
-    detail::report(s, r.error, "READ");
     // Only a region another node has locked is worth waiting for.
-    if (r.error != pc::dos_error::kAccessDenied) break;
+    const bool again = r.error == pc::dos_error::kAccessDenied && attempt < fa.retry_count;
+    detail::report(s, r.error, "READ", again ? detail::Retry::kAnother : detail::Retry::kLast,
+                   handle);
+    if (!again) break;
   }
   fa.last_result = -1;
   return -1;
@@ -172,7 +215,7 @@ int handle_write(Session& s, int handle, const void* buffer, std::size_t count) 
   if (r.ok()) {
     result = static_cast<int>(r.value);
   } else {
-    detail::report(s, r.error, "WRITE");
+    detail::report(s, r.error, "WRITE", detail::Retry::kLast, handle);
   }
   fa.last_result = static_cast<std::int16_t>(result);
   fa.short_write = result < 0 || static_cast<std::size_t>(result) != count;
@@ -186,7 +229,7 @@ bool seek(Session& s, int handle, std::int32_t position, int origin, std::string
                                        static_cast<std::uint8_t>(origin));
   note(s, r);
   if (!r.ok()) {
-    detail::report(s, r.error, word);
+    detail::report(s, r.error, word, detail::Retry::kLast, handle);
     return false;
   }
   s.files.last_position = static_cast<std::int32_t>(r.value);

@@ -29,7 +29,10 @@ void fill_name(Session& s, int handle) {
   fill_name(s, handle);
   s.console.macro_params.macro_word5 = static_cast<std::uint16_t>(count);
   s.console.macro_params.macro_word6 = static_cast<std::uint16_t>(got);
-  fatal_error(s, "READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$");
+  const bool short_read = got >= 0;
+  fatal_file_error(s, "READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$", "reading",
+                   s.files.last_name.view(), short_read ? pc::dos_error::kNone : s.files.last_error,
+                   short_read ? "it ends before the bytes the door reads" : "");
 }
 
 [[noreturn]] void write_failure(Session& s, int handle, std::size_t count, int wrote) {
@@ -37,7 +40,8 @@ void fill_name(Session& s, int handle) {
   // A DOS error shows as 65535: $5W$ is unsigned.
   s.console.macro_params.macro_word5 = static_cast<std::uint16_t>(wrote);
   s.console.macro_params.macro_word6 = static_cast<std::uint16_t>(count);
-  fatal_error(s, "WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
+  fatal_file_error(s, "WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$", "writing", s.files.last_name.view(),
+                   wrote >= 0 ? pc::dos_error::kNone : s.files.last_error);
 }
 
 // The number of whole records in the file; the handle is left at the end.
@@ -51,7 +55,8 @@ std::uint32_t record_count(Session& s, int handle, std::uint16_t size) {
   fill_name(s, handle);
   s.console.macro_params.macro_word5 = index;
   s.console.macro_params.macro_word6 = static_cast<std::uint16_t>(records);
-  fatal_error(s, message);
+  fatal_file_error(s, message, "reading", s.files.last_name.view(), pc::dos_error::kNone,
+                   "it holds fewer records than the record asked for");
 }
 
 bool lock_busy(std::uint16_t error) {
@@ -75,7 +80,9 @@ bool lock_record(Session& s, int handle, std::uint32_t offset, std::uint16_t siz
     if (!lock_busy(r.error)) return true;
     // To the sysop this is the read or write of a region another node holds.
     s.files.last_error = pc::dos_error::kAccessDenied;
-    detail::report(s, pc::dos_error::kAccessDenied, word);
+    detail::report(s, pc::dos_error::kAccessDenied, word,
+                   attempt < s.files.retry_count ? detail::Retry::kAnother : detail::Retry::kLast,
+                   handle);
   }
   return false;
 }

@@ -22,9 +22,18 @@ void set_last_name(Session& s, std::string_view name);
 // Keeps the name a handle 2 to 10 was opened or created with.
 void remember_handle(Session& s, int handle, std::string_view name);
 
-// Writes the DOS-error line for error during operation to the diagnostic sink, makes the call's
-// 16-bit result -1 and pauses three seconds.
-void report(Session& s, std::uint16_t error, std::string_view operation);
+// The name a handle 2 to 10 was opened with; the last file name for any other.
+std::string_view handle_name(const Session& s, int handle);
+
+// Whether another attempt follows the failure being reported.
+enum class Retry : std::uint8_t { kAnother, kLast };
+
+// Writes the DOS-error line for error during operation to the diagnostic sink and makes the
+// call's 16-bit result -1; after the last attempt it also tells the sysop on standard error what
+// the file (handle's, or the last named) is on the host. Pauses three seconds before another
+// attempt, and after the last one when somebody may be reading the local screen.
+void report(Session& s, std::uint16_t error, std::string_view operation, Retry retry,
+            int handle = -1);
 
 // The text an error code shows in the DOS-error line: the three a sysop meets by name, any other
 // as its decimal number.

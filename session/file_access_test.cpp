@@ -10,8 +10,8 @@
 #include "platform/pc/dos.h"
 #include "platform/pc/machine.h"
 #include "session/program_end.h"
-#include "session/session.h"
 #include "session/services.h"
+#include "session/session.h"
 #include "session/startup.h"
 #include "testing/fake_console.h"
 #include "testing/fake_host.h"
@@ -278,10 +278,11 @@ TEST_F(FileAccessTest, BadNamesNeverCrash) {
   EXPECT_EQ(dos_error_lines(), std::vector<std::string>{
                                    " DOS error [DIR NOT FOUND] on file [Q:\\USERS] during [OPEN]"});
 
-  // A directory cannot be opened as a file: reported and retried like any refusal.
+  // A directory never opens as a file: reported once, with no attempt after it to wait for.
   console.clear_output();
   EXPECT_EQ(handle_open(s, "C:\\SUB", kOpenRead), -1);
-  EXPECT_EQ(dos_error_lines().size(), 2u);
+  EXPECT_EQ(dos_error_lines(),
+            std::vector<std::string>{" DOS error [ACCESS DENIED] on file [C:\\SUB] during [OPEN]"});
   EXPECT_EQ(handle_create(s, "C:\\SUB"), -1);
 
   EXPECT_EQ(handle_open(s, "", kOpenRead), -1);
@@ -470,7 +471,43 @@ TEST_F(FileAccessTest, OpenRefusedTwiceThenGranted) {
   EXPECT_EQ(
       dos_error_lines(),
       std::vector<std::string>(2, " DOS error [ACCESS DENIED] on file [C:\\USERS] during [OPEN]"));
+  // Nothing is left for the sysop to mend.
+  EXPECT_EQ(host.standard_error.text, "");
   handle_close(s, h);
+}
+
+// Without a local console nobody reads the DOS-error lines: the sysop is told on standard error,
+// once the last attempt has failed, and the door only waits where another attempt follows.
+TEST(FileAccessWithoutConsole, TellsTheSysopAndWaitsOnlyForAnotherAttempt) {
+  rig::SessionRig node{{.faulty_files = true, .no_console = true}};
+  Session& s = *node.s;
+  rig::FakeHost& host = node.host;
+  set_start_values(s);
+  host.environment.set("RETRY_COUNT", "3");
+  init_file_access(s);
+
+  std::int64_t before = host.clock.monotonic_ms();
+  EXPECT_EQ(handle_open(s, "C:\\NODIR\\USERS", kOpenRead), -1);
+  EXPECT_EQ(host.clock.monotonic_ms(), before);
+  EXPECT_EQ(host.standard_error.text,
+            "tallyscope: DOS error [DIR NOT FOUND] on file [C:\\NODIR\\USERS] during [OPEN] "
+            "(opening C:\\NODIR\\USERS, which is " +
+                host.path("NODIR/USERS") + ": no such folder " + host.path("NODIR") + ")\n");
+
+  host.standard_error.text.clear();
+  host.write_file("USERS", "x");
+  node.faulty->fail(
+      rig::FileFault::fails(rig::FileOp::kOpen, "USERS", pc::dos_error::kSharingViolation, 3));
+  before = host.clock.monotonic_ms();
+  EXPECT_EQ(handle_open(s, "C:\\USERS", kOpenRead), -1);
+  const std::int64_t waited = host.clock.monotonic_ms() - before;
+  EXPECT_GE(waited, 6000);  // two pauses between three attempts, none after the last
+  EXPECT_LT(waited, 9000);
+  EXPECT_EQ(host.standard_error.text,
+            "tallyscope: DOS error [32] on file [C:\\USERS] during [OPEN] (opening C:\\USERS, "
+            "which is " +
+                host.path("USERS") +
+                ": in use by another program, whose sharing mode forbids this)\n");
 }
 
 TEST_F(FileAccessTest, ReadRetriedOnlyWhenAccessDenied) {
@@ -497,6 +534,11 @@ TEST_F(FileAccessTest, ShortWriteEndsInWriteFailure) {
   const std::string z(kRecord, 'Z');
   std::string out = fatal_output([&] { write_record(s, "C:\\USERS", 1, z.data(), kRecord); });
   EXPECT_NE(out.find("Error: WRITE FAILURE, FN=C:\\USERS AX=100 CX=400"), std::string::npos) << out;
+  EXPECT_EQ(
+      host.standard_error.text,
+      "tallyscope: Error: WRITE FAILURE, FN=C:\\USERS AX=100 CX=400 (writing C:\\USERS, which "
+      "is " +
+          host.path("USERS") + ": the disk took only part of a write)\n");
   EXPECT_TRUE(dos_error_lines().empty());  // a full disk is no DOS error
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/pc/dos.h"
 #include "session/failure.h"
 #include "session/file_access.h"
 #include "session/session.h"
@@ -25,7 +26,8 @@ constexpr std::size_t kChunk = 32768;
   s.console.macro_params.macro_word5 = static_cast<std::uint16_t>(asked);
   s.console.macro_params.macro_word6 = 65535;
   s.console.macro_params.macro_long7 = handle_position(s);
-  fatal_error(s, "READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$");
+  fatal_file_error(s, "READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$", "reading",
+                   s.state.pcboard_sys_path.view(), s.files.last_error);
 }
 
 // Writes all of bytes in pieces the DOS call takes; false after a short or failed write, with the
@@ -89,7 +91,9 @@ void read_pcboard_sys(Session& s) {
     if (bytes.size() > kLargestFile) {
       handle_close(s, h);
       s.console.macro_params.macro_text3 = s.state.pcboard_sys_path;
-      fatal_error(s, "$3$ is too large to be PCBOARD.SYS");
+      fatal_file_error(s, "$3$ is too large to be PCBOARD.SYS", "reading",
+                       s.state.pcboard_sys_path.view(), pc::dos_error::kNone,
+                       "it is larger than 16 MiB");
     }
     // A short first read means the file holds no more.
     if (bytes.size() < PcboardSys::kRecordSize) break;
@@ -122,16 +126,17 @@ void write_pcboard_sys(Session& s) {
   if (h < 0) {
     s.console.macro_params.macro_text3 = target;
     s.console.macro_params.macro_word5 = kCodePcboardSysCreate;
-    fatal_error(s, "[$5W$] Can't open: $3$");
+    fatal_file_error(s, "[$5W$] Can't open: $3$", "creating", fresh.view(), s.files.last_error);
   }
   s.sys.set_exit_conference(s.user.last_conference());
   std::span<const std::uint8_t> record(s.sys.record.data(), s.sys.record_count);
   bool ok = write_all(s, h, record) && write_all(s, h, s.sys.tail);
   handle_close(s, h);
   if (!ok) {
+    const std::uint16_t error = s.files.last_error;
     file_delete(s, fresh.view());
     s.console.macro_params.macro_text4 = target;
-    fatal_error(s, "WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
+    fatal_file_error(s, "WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$", "writing", fresh.view(), error);
   }
 
   // The image goes into PCBOARD.SYS itself, which keeps the name (and the case of the name) the
@@ -150,7 +155,7 @@ void write_pcboard_sys(Session& s) {
   if (move_file(s, fresh.view(), target.view()) != 0 || !file_exists(s, target.view())) {
     s.console.macro_params.macro_text3 = target;
     s.console.macro_params.macro_word5 = kCodePcboardSysCreate;
-    fatal_error(s, "[$5W$] Can't open: $3$");
+    fatal_file_error(s, "[$5W$] Can't open: $3$", "writing", target.view(), s.files.last_error);
   }
 }
 

@@ -28,6 +28,10 @@ void Services::local_message(std::string_view text) {
   comm::local_write(s_, text);
 }
 
+bool Services::local_reader() {
+  return comm::local_console_attached(s_);
+}
+
 void Services::abort_output() {
   console::abort_output(s_);
 }

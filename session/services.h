@@ -23,6 +23,7 @@ class Services final : public support::Diagnostics, public comm::Events {
 
   void diagnostic(std::string_view text) override;
   void local_message(std::string_view text) override;
+  bool local_reader() override;
 
   void abort_output() override;
   void session_ending(std::string_view message) override;

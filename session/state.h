@@ -85,6 +85,9 @@ struct SessionState {
   bool exit_active = false;    // door_exit has begun; it runs at most once
   bool exit_abnormal = false;  // door_exit found the session over: PCBoard's logoff work is done
   int exit_step = 0;           // the next step of door_exit to start
+  // For the sysop's line on standard error: what the file failure that ends the door was doing,
+  // to which file, and why (see support::file_account); empty for other failures.
+  std::string fatal_file_account;
 
   // The line-file reader of PCBOARD.DAT (one line file at a time).
   DatFileState dat;

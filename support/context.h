@@ -20,6 +20,8 @@ class Diagnostics {
   virtual void diagnostic(std::string_view text) = 0;
   // A message for the local screen only.
   virtual void local_message(std::string_view text) = 0;
+  // Somebody may be reading the local screen: there is a sysop's console.
+  virtual bool local_reader() = 0;
 };
 
 struct Context {
@@ -38,6 +40,10 @@ inline void write_diagnostic(Context& c, std::string_view text) {
 
 inline void write_local_message(Context& c, std::string_view text) {
   if (c.diagnostics != nullptr) c.diagnostics->local_message(text);
+}
+
+inline bool local_reader(Context& c) {
+  return c.diagnostics != nullptr && c.diagnostics->local_reader();
 }
 
 }  // namespace support

@@ -26,6 +26,7 @@ FakeHost::FakeHost(host::DriveMap drives) : root_(make_temporary_directory()) {
   parts_.clock = &clock;
   parts_.files = files_.get();
   parts_.environment = &environment;
+  parts_.standard_error = &standard_error;
 }
 
 FakeHost::~FakeHost() {

@@ -7,18 +7,27 @@
 //   session::Session s(m);
 //
 // The serial ports, console and printers of parts() are null; a test sets the ones it needs.
+// Standard error goes to standard_error.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/host/error_stream.h"
 #include "platform/host/files.h"
 #include "platform/pc/machine.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_environment.h"
 
 namespace rig {
+
+// Standard error kept for the test to read.
+class CapturedErrorStream final : public host::ErrorStream {
+ public:
+  void write(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
+};
 
 class FakeHost {
  public:
@@ -30,6 +39,7 @@ class FakeHost {
 
   FakeClock clock;
   FakeEnvironment environment;
+  CapturedErrorStream standard_error;
 
   // The host directory behind drive C:.
   const std::string& root() const { return root_; }

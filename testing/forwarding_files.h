@@ -75,6 +75,9 @@ class ForwardingFiles : public host::FileSystem {
   host::FileResult<std::string> host_path(std::string_view path) override {
     return base_.host_path(path);
   }
+  host::PathAccount explain(std::string_view path, std::uint16_t error) override {
+    return base_.explain(path, error);
+  }
 
  private:
   host::FileSystem& base_;

@@ -74,6 +74,14 @@ struct FileInfo {
   WallTime modified;  // local time
 };
 
+// A DOS path as the host sees it: the host path it stands for (empty when its drive has no
+// folder) and the reason an operation on it failed, in words a sysop can act on ("no such file",
+// "is a directory", "drive C: is not mapped: set TALLYSCOPE_DRIVE_C").
+struct PathAccount {
+  std::string host;
+  std::string reason;
+};
+
 // Offset of the first share-token byte (see above); the tokens take four bytes from here.
 inline constexpr std::uint64_t kShareTokenBase = 0x7FFFFFFFFFFFFF00ull;
 
@@ -118,6 +126,11 @@ class FileSystem {
   // The host path a DOS path stands for (the last component as found, or as given when it does
   // not exist). For messages and tools.
   virtual FileResult<std::string> host_path(std::string_view path) = 0;
+
+  // Why an operation on a DOS path failed with error, as the host sees it now: for the sysop's
+  // messages, never for deciding anything. error kNone stands for a write the disk took only part
+  // of.
+  virtual PathAccount explain(std::string_view path, std::uint16_t error) = 0;
 };
 
 // The drive table: host directory per letter, "" = unmapped.
@@ -161,6 +174,7 @@ class PosixFileSystem final : public FileSystem {
   FileResult<std::string> current_directory(int drive) override;
   std::uint16_t change_directory(std::string_view path) override;
   FileResult<std::string> host_path(std::string_view path) override;
+  PathAccount explain(std::string_view path, std::uint16_t error) override;
 
  private:
   struct Resolved;
@@ -172,6 +186,7 @@ class PosixFileSystem final : public FileSystem {
   FileId adopt(std::unique_ptr<Open> o);
 
   std::array<std::string, 26> root_;                      // host directory, "" = unmapped
+  std::array<std::string, 26> given_root_;                // as the environment named it
   std::array<std::vector<std::string>, 26> current_dir_;  // components below the root
   int current_drive_ = 2;
   std::vector<std::unique_ptr<Open>> open_;  // by FileId

@@ -20,6 +20,7 @@ struct PosixFileSystem::Resolved {
   bool directory = false;
   bool wildcard = false;  // the last component holds * or ?
   bool root = false;      // the path names the root itself
+  std::string missing;    // after "path not found": the folder on the way that is not there
 };
 
 struct PosixFileSystem::Open {

@@ -124,6 +124,7 @@ PosixFileSystem::PosixFileSystem(const DriveMap& drives, std::string_view workin
   cwd = canonical(cwd);
   for (std::size_t d = 0; d < 26; ++d) {
     if (drives.drive[d].empty()) continue;
+    given_root_[d] = drives.drive[d];
     std::string root = drives.drive[d];
     if (root.front() != '/') root = join(cwd, {root});
     root = canonical(root);
@@ -247,6 +248,9 @@ FileResult<PosixFileSystem::Resolved> PosixFileSystem::resolve(std::string_view 
     std::string found = find_entry(here, logical[i]);
     if (found.empty()) {
       if (!last) {
+        r.missing = join(here, {logical[i]});
+        r.host =
+            join(r.missing, {logical.begin() + static_cast<std::ptrdiff_t>(i) + 1, logical.end()});
         out.error = dos_error::kPathNotFound;
         return out;
       }
@@ -265,6 +269,8 @@ FileResult<PosixFileSystem::Resolved> PosixFileSystem::resolve(std::string_view 
     here = join(here, {found});
     if (!last) {
       if (!is_directory(here)) {
+        r.missing = here;
+        r.host = join(here, {logical.begin() + static_cast<std::ptrdiff_t>(i) + 1, logical.end()});
         out.error = dos_error::kPathNotFound;
         return out;
       }

@@ -133,6 +133,60 @@ TEST_F(FilesTest, PermissionsGiveAccessDenied) {
   fs.close(r.value);
 }
 
+TEST_F(FilesTest, ExplainTellsWhatAPathIsOnTheHostAndWhyItFailed) {
+  DriveMap drives;
+  drives.drive[2] = dir("c");
+  drives.drive[3] = scratch.path("gone");
+  scratch.write_file("plain", "x");
+  drives.drive[4] = scratch.path("plain");
+  dir("c/PCB/USERS");
+  scratch.write_file("c/PCB/PCBOARD.DAT", "x");
+  PosixFileSystem fs(drives, scratch.root());
+  const std::string c = scratch.path("c");
+  struct Case {
+    std::string path;
+    std::uint16_t error;
+    std::string host;
+    std::string reason;
+  } cases[] = {
+      {"Q:\\PCB\\USERS", dos_error::kPathNotFound, "",
+       "drive Q: is not mapped: set TALLYSCOPE_DRIVE_Q"},
+      {"D:\\PCB", dos_error::kPathNotFound, "",
+       "D: is " + scratch.path("gone") + ", which does not exist"},
+      {"E:\\X", dos_error::kPathNotFound, "",
+       "E: is " + scratch.path("plain") + ", which is not a folder"},
+      {"C:\\PCB\\PCBOARD.SYS", dos_error::kFileNotFound, c + "/PCB/PCBOARD.SYS", "no such file"},
+      {"c:\\pcb\\main\\users", dos_error::kPathNotFound, c + "/PCB/main/users",
+       "no such folder " + c + "/PCB/main"},
+      {"C:\\PCB\\PCBOARD.DAT\\X", dos_error::kPathNotFound, c + "/PCB/PCBOARD.DAT/X",
+       c + "/PCB/PCBOARD.DAT is not a folder"},
+      {"C:\\PCB\\users", dos_error::kAccessDenied, c + "/PCB/USERS", "is a directory"},
+      {"C:\\PCB\\PCBOARD.DAT", dos_error::kSharingViolation, c + "/PCB/PCBOARD.DAT",
+       "in use by another program, whose sharing mode forbids this"},
+      {"C:\\PCB\\PCBOARD.DAT", dos_error::kLockViolation, c + "/PCB/PCBOARD.DAT",
+       "locked by another program"},
+      {"C:\\PCB\\*.SYS", dos_error::kFileNotFound, c + "/PCB/*.SYS",
+       "a name with * or ? is a pattern, not a file"},
+      {std::string("C:\\PCB\\PCBOARD.SYS\0junk", 23), dos_error::kFileNotFound,
+       c + "/PCB/PCBOARD.SYS", "no such file"},
+  };
+  for (const Case& k : cases) {
+    PathAccount a = fs.explain(k.path, k.error);
+    EXPECT_EQ(a.host, k.host) << k.path;
+    EXPECT_EQ(a.reason, k.reason) << k.path;
+  }
+
+  // With no drive mapped, the working folder stands in for C: and a missing file says so.
+  const std::string work = dir("work");
+  PosixFileSystem bare(DriveMap{}, work);
+  PathAccount a = bare.explain("C:\\PCB\\PCBOARD.SYS", dos_error::kPathNotFound);
+  EXPECT_EQ(a.host, work + "/PCB/PCBOARD.SYS");
+  EXPECT_EQ(a.reason, "no such folder " + work +
+                          "/PCB; drive C: is not mapped (set TALLYSCOPE_DRIVE_C), so it is the "
+                          "working folder " +
+                          work);
+}
+
 TEST_F(FilesTest, CreateMakesReadOnlyFilesWhenAsked) {
   FileSystem& fs = scratch.files();
   auto r = fs.create("RO.NEW", true);

@@ -5,6 +5,7 @@
 
 #include "platform/host/clock.h"
 #include "platform/host/environment.h"
+#include "platform/host/error_stream.h"
 #include "platform/host/files.h"
 #include "platform/pc/machine.h"
 
@@ -163,6 +164,7 @@ struct Dos::Handle {
   std::uint32_t position = 0;
   bool written = false;
   int drive = -1;
+  bool standard_error = false;
 };
 
 Dos::Dos(Machine& m) : machine_(m) {
@@ -173,6 +175,7 @@ Dos::Dos(Machine& m) : machine_(m) {
     handles_[i]->device = true;
     handles_[i]->device_bits = bits[i];
   }
+  handles_[2]->standard_error = true;
 }
 
 Dos::~Dos() {
@@ -254,7 +257,13 @@ DosResult Dos::write(std::uint16_t handle, const std::uint8_t* buffer, std::uint
   Handle* h = handle_at(handle);
   if (h == nullptr) return fail(dos_error::kInvalidHandle);
   if (h->access == open_mode::kRead) return fail(dos_error::kAccessDenied);
-  if (h->file < 0) return done(count);
+  if (h->file < 0) {
+    host::ErrorStream* to = machine_.host().standard_error;
+    if (h->standard_error && to != nullptr && buffer != nullptr) {
+      to->write(std::string_view(reinterpret_cast<const char*>(buffer), count));
+    }
+    return done(count);
+  }
   h->written = true;
   if (count == 0) {
     if (h->device) return done(0);
@@ -320,6 +329,10 @@ DosResult Dos::device_information(std::uint16_t handle) {
   std::uint16_t bits = static_cast<std::uint16_t>(drive) & device_info::kDriveMask;
   if (!h->written) bits |= device_info::kNotWritten;
   return done(bits);
+}
+
+host::PathAccount Dos::explain(std::string_view path, std::uint16_t error) {
+  return files().explain(asciiz(path), error);
 }
 
 DosResult Dos::remove(std::string_view path) {

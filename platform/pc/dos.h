@@ -7,9 +7,11 @@
 // them (see platform/host/files.h); a name ends at its first NUL, as an ASCIIZ string does.
 //
 // Handles 0-4 are the standard devices (CON, CON, CON, AUX, PRN): reads give 0 bytes, writes are
-// taken whole and dropped. The name NUL opens the null device. A host path naming a character
-// device, pipe or socket opens it as a character device (no positions, no locks). Files get handles
-// 5-19; a process has 20 handle slots, as under DOS's default FILES setting per program.
+// taken whole and dropped, except that standard error (handle 2) writes to the host's standard
+// error when the machine has one. The name NUL opens the null device. A host path naming a
+// character device, pipe or socket opens it as a character device (no positions, no locks). Files
+// get handles 5-19; a process has 20 handle slots, as under DOS's default FILES setting per
+// program.
 #pragma once
 
 #include <array>
@@ -27,7 +29,8 @@
 
 namespace host {
 class FileSystem;
-}
+struct PathAccount;
+}  // namespace host
 
 namespace pc {
 
@@ -159,6 +162,10 @@ class Dos {
   DosResult unlock(std::uint16_t handle, std::uint32_t offset, std::uint32_t length);
   // IOCTL get device information (4400h). value = DX (see device_info).
   DosResult device_information(std::uint16_t handle);
+
+  // Why an operation on path failed with error, as the host sees it: for the sysop's messages.
+  // Not a DOS call; DOS itself had only the error code to give.
+  host::PathAccount explain(std::string_view path, std::uint16_t error);
 
   // --- names and directories ---
   DosResult remove(std::string_view path);                       // 41h

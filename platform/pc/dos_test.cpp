@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/files.h"
 #include "platform/pc/machine.h"
 #include "testing/fake_host.h"
 
@@ -483,6 +484,28 @@ TEST_F(DosTest, NulDeviceAndStandardHandles) {
   EXPECT_EQ(dos.device_information(f).value & device_info::kNotWritten, 0u);
   dos.close(f);
   EXPECT_EQ(dos.device_information(f).error, dos_error::kInvalidHandle);
+}
+
+TEST_F(DosTest, StandardErrorReachesTheHostsAndOnlyItDoes) {
+  for (std::uint16_t h : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{3}, std::uint16_t{4}})
+    EXPECT_EQ(write_text(h, "dropped").value, 7u);
+  EXPECT_EQ(write_text(2, "told\n").value, 5u);
+  EXPECT_EQ(host.standard_error.text, "told\n");
+
+  // A file that gets handle 2 once standard error is closed is a file like any other.
+  dos.close(2);
+  EXPECT_EQ(dos.create("C:\\TWO").value, 2u);
+  write_text(2, "into the file");
+  dos.close(2);
+  EXPECT_EQ(host.read_file("TWO"), "into the file");
+  EXPECT_EQ(host.standard_error.text, "told\n");
+}
+
+TEST_F(DosTest, ExplainNamesTheHostPath) {
+  host::PathAccount a =
+      dos.explain(std::string_view("C:\\PCB\\USERS\0x", 15), dos_error::kPathNotFound);
+  EXPECT_EQ(a.host, host.path("PCB/USERS"));
+  EXPECT_EQ(a.reason, "no such folder " + host.path("PCB"));
 }
 
 TEST_F(DosTest, HostCharacterDevicesOpenAsDevices) {

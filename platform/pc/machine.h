@@ -19,6 +19,7 @@ class FileSystem;
 class Environment;
 class LineDevice;
 class ConsoleDevice;
+class ErrorStream;
 }  // namespace host
 
 namespace pc {
@@ -29,9 +30,10 @@ struct HostParts {
   host::Clock* clock = nullptr;
   host::FileSystem* files = nullptr;
   host::Environment* environment = nullptr;
-  std::array<host::LineDevice*, 8> com{};  // COM1..COM8
-  host::ConsoleDevice* console = nullptr;  // the sysop's screen and keyboard
-  std::array<host::LineDevice*, 3> lpt{};  // LPT1..LPT3 (write side only)
+  std::array<host::LineDevice*, 8> com{};       // COM1..COM8
+  host::ConsoleDevice* console = nullptr;       // the sysop's screen and keyboard
+  std::array<host::LineDevice*, 3> lpt{};       // LPT1..LPT3 (write side only)
+  host::ErrorStream* standard_error = nullptr;  // where DOS handle 2 writes go
 };
 
 class Machine {

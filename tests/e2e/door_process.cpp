@@ -124,7 +124,14 @@ Door::Door(const Board& board, DoorOptions options)
     env.emplace_back(options.local_screen ? "TALLYSCOPE_CONSOLE=stream"
                                           : "TALLYSCOPE_CONSOLE=none");
   }
-  for (const auto& [name, value] : options.env) env.push_back(name + "=" + value);
+  auto drop = [&](const std::string& name) {
+    std::erase_if(env, [&](const std::string& v) { return v.rfind(name + "=", 0) == 0; });
+  };
+  for (const auto& [name, value] : options.env) {
+    drop(name);  // the test's value replaces the usual one
+    env.push_back(name + "=" + value);
+  }
+  for (const std::string& name : options.unset) drop(name);
 
   int line[2] = {-1, -1};  // remote: the caller's end and the door's end
   int in[2] = {-1, -1};    // local: the door's standard input

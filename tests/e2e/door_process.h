@@ -44,8 +44,10 @@ class Board {
 
 struct DoorOptions {
   bool local = false;  // a LOCAL session on the stream console, else a caller on fd 3
-  std::vector<std::pair<std::string, std::string>> env;  // more variables (PCBDOOR ...)
-  std::vector<std::string> args;  // replaces the usual CONFIG_FILE SYSTEM_DIR [LOCAL]
+  // More variables (PCBDOOR ...); one the door gets anyway takes the value given here.
+  std::vector<std::pair<std::string, std::string>> env;
+  std::vector<std::string> unset;  // variables the door is started without (TALLYSCOPE_DRIVE_C)
+  std::vector<std::string> args;   // replaces the usual CONFIG_FILE SYSTEM_DIR [LOCAL]
   bool default_args = true;
   // The door's working directory; empty: the board's node directory.
   std::string work_dir;
