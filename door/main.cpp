@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/board_check.h"
 #include "door/door.h"
 #include "door/program.h"
 #include "door/usage.h"
@@ -128,6 +129,30 @@ void say_usage(std::FILE* to) {
   std::fwrite(text.data(), 1, text.size(), to);
 }
 
+// The board check: only files and the environment, no line and no console; a report on
+// standard output. 0 when a caller could be served, else 1.
+int check(const std::string& config_path, const std::string& system_dir) {
+  HostGraph g;
+  g.files = std::make_unique<host::PosixFileSystem>(host::drives_from_environment(g.environment));
+  g.parts.clock = &g.clock;
+  g.parts.environment = &g.environment;
+  g.parts.files = g.files.get();
+  g.parts.standard_error = &g.standard_error;
+  pc::Machine machine(g.parts);
+  session::Session s(machine);
+  const door::BoardCheck result = door::check_board(s, config_path, system_dir);
+  std::size_t errors = 0;
+  std::size_t warnings = 0;
+  for (const door::CheckLine& line : result.lines) {
+    std::puts(door::check_line_text(line).c_str());
+    if (line.status == door::CheckStatus::error) ++errors;
+    if (line.status == door::CheckStatus::warning) ++warnings;
+  }
+  std::printf("%zu error(s), %zu warning(s): %s\n", errors, warnings,
+              result.servable() ? "a caller can be served" : "a caller cannot be served");
+  return result.servable() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,6 +165,13 @@ int main(int argc, char** argv) {
   if (args.size() == 1 && args[0] == "--version") {
     std::puts(door::version_text(TALLYSCOPE_BUILD).c_str());
     return 0;
+  }
+  if (!args.empty() && args[0] == "--check") {
+    if (args.size() != 3) {
+      say_usage(stderr);
+      return 1;
+    }
+    return check(args[1], args[2]);
   }
   // The door still ends through its fatal path (as PCBoard expects); a person at a shell sees
   // how to call it as well.

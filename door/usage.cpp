@@ -4,6 +4,7 @@ namespace door {
 
 std::string_view usage_text() {
   return R"(Usage: tallyscope CONFIG_FILE SYSTEM_DIR [MODE|LOCAL]
+       tallyscope --check CONFIG_FILE SYSTEM_DIR
        tallyscope --help | --version
 
 Tallyscope is a PCBoard door: it shows who uploaded a file and how often it was downloaded,
@@ -17,6 +18,10 @@ Arguments:
   SYSTEM_DIR    the node's PCBoard directory, holding PCBOARD.SYS and PCBOARD.DAT
   MODE|LOCAL    LOCAL: the sysop is the caller at the local console, with no line opened;
                 otherwise the third argument as the board passes it
+
+--check reads everything the door would (drives, the configuration, PCBOARD.SYS, PCBOARD.DAT
+and the files it names, the serial port's wiring) and prints a line for each: ok, warning or
+error, with the DOS path, the host path and what to do. It changes no file.
 
 Paths may be DOS paths (C:\PCB\PCBOARD.DAT); their drives are mapped by the environment.
 
@@ -32,8 +37,9 @@ Environment:
 
 Exit codes:
   0    the session ended normally (the caller left, lost carrier, time limit)
-  99   a failure the session could not survive; the reason is in $door.err, the caller
+  99   a failure the session could not survive; the reason is in $DOOR.ERR, the caller
        log and on standard error
+  --check: 0 when a caller could be served, 1 when an error stands in the way
 
 More: README.md and docs/ARCHITECTURE.md in the source tree.
 )";

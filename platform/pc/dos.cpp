@@ -335,6 +335,11 @@ host::PathAccount Dos::explain(std::string_view path, std::uint16_t error) {
   return files().explain(asciiz(path), error);
 }
 
+std::string Dos::host_path(std::string_view path) {
+  auto r = files().host_path(asciiz(path));
+  return r.value;
+}
+
 DosResult Dos::remove(std::string_view path) {
   std::uint16_t e = files().remove(asciiz(path));
   return e == dos_error::kNone ? done(0) : fail(e);

@@ -166,6 +166,8 @@ class Dos {
   // Why an operation on path failed with error, as the host sees it: for the sysop's messages.
   // Not a DOS call; DOS itself had only the error code to give.
   host::PathAccount explain(std::string_view path, std::uint16_t error);
+  // The host path a DOS path stands for; empty when its drive has no folder.
+  std::string host_path(std::string_view path);
 
   // --- names and directories ---
   DosResult remove(std::string_view path);                       // 41h
