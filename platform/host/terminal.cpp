@@ -72,10 +72,11 @@ class TerminalConsole : public ConsoleDevice {
     return true;
   }
 
-  void discard_typed_keys() override {
+  bool discard_typed_keys() override {
     set_term(screen_);
     take_terminal_input();
     keys_.clear();
+    return true;
   }
 
   bool input_ended() const override { return false; }
