@@ -12,17 +12,13 @@
 #include <deque>
 #include <vector>
 
+#include "platform/host/terminal_colour.h"
 #include "platform/host/terminal_cp437.h"
 #include "platform/host/terminal_keys.h"
 
 namespace host {
 
 namespace {
-
-// PC attribute colour (blue = 1, red = 4) to curses colour (red = 1, blue = 4).
-constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
-                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
-                                                COLOR_YELLOW, COLOR_WHITE};
 
 // A frame that follows the last drawn one sooner than this waits for a later call, so a burst of
 // small writes costs one redraw of the terminal.
@@ -46,8 +42,9 @@ class TerminalConsole : public ConsoleDevice {
     set_escdelay(25);
     if (has_colors()) {
       start_color();
-      colours16_ = COLORS >= 16 && COLOR_PAIRS >= 129;
-      colours8_ = !colours16_ && COLOR_PAIRS >= 65;
+      depth_ = colour_depth(true, COLORS, COLOR_PAIRS);
+      // Eight colours leave no pair to spare: pair 0 is the PC's light grey on black.
+      if (depth_ == ColourDepth::eight) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     }
   }
 
@@ -90,8 +87,7 @@ class TerminalConsole : public ConsoleDevice {
   SCREEN* screen_;
   FILE* in_;
   FILE* out_;
-  bool colours16_ = false;
-  bool colours8_ = false;
+  ColourDepth depth_ = ColourDepth::mono;
   std::array<bool, 256> pair_ready_{};
   std::deque<std::uint16_t> keys_;
   std::vector<std::uint16_t> drawn_;
@@ -144,34 +140,17 @@ void TerminalConsole::take_terminal_input() {
 }
 
 attr_t TerminalConsole::attributes_of(std::uint8_t pc_attr, short& pair) {
-  const int fg = pc_attr & 0x07;
-  const bool bright = (pc_attr & 0x08) != 0;
-  const int bg = (pc_attr >> 4) & 0x07;
-  const bool blink = (pc_attr & 0x80) != 0;
-  attr_t a = blink ? A_BLINK : A_NORMAL;
-  pair = 0;
-  if (colours16_) {
-    const int n = 1 + bg * 16 + fg + (bright ? 8 : 0);
-    if (!pair_ready_[static_cast<std::size_t>(n)]) {
-      init_pair(static_cast<short>(n),
-                static_cast<short>(kCursesColour[static_cast<std::size_t>(fg)] + (bright ? 8 : 0)),
-                kCursesColour[static_cast<std::size_t>(bg)]);
-      pair_ready_[static_cast<std::size_t>(n)] = true;
-    }
-    pair = static_cast<short>(n);
-  } else if (colours8_) {
-    const int n = 1 + bg * 8 + fg;
-    if (!pair_ready_[static_cast<std::size_t>(n)]) {
-      init_pair(static_cast<short>(n), kCursesColour[static_cast<std::size_t>(fg)],
-                kCursesColour[static_cast<std::size_t>(bg)]);
-      pair_ready_[static_cast<std::size_t>(n)] = true;
-    }
-    pair = static_cast<short>(n);
-    if (bright) a |= A_BOLD;
-  } else {
-    if (bright) a |= A_BOLD;
-    if (bg != 0) a |= A_REVERSE;
+  const CellLook look = cell_look(pc_attr, depth_);
+  pair = look.pair;
+  const auto n = static_cast<std::size_t>(look.pair);
+  if (n != 0 && !pair_ready_[n]) {
+    init_pair(look.pair, look.foreground, look.background);
+    pair_ready_[n] = true;
   }
+  attr_t a = A_NORMAL;
+  if (look.bold) a |= A_BOLD;
+  if (look.blink) a |= A_BLINK;
+  if (look.reverse) a |= A_REVERSE;
   return a;
 }
 
