@@ -31,7 +31,8 @@ bool utf8_locale() {
 
 class TerminalConsole : public ConsoleDevice {
  public:
-  TerminalConsole(SCREEN* screen, FILE* in, FILE* out) : screen_(screen), in_(in), out_(out) {
+  TerminalConsole(SCREEN* screen, FILE* in, FILE* out, bool unicode)
+      : screen_(screen), in_(in), out_(out), unicode_(unicode) {
     set_term(screen_);
     raw();  // Ctrl-C, Ctrl-S and Ctrl-K are keys for the door, not signals or flow control
     noecho();
@@ -83,10 +84,12 @@ class TerminalConsole : public ConsoleDevice {
  private:
   void take_terminal_input();
   attr_t attributes_of(std::uint8_t pc_attr, short& pair);
+  void draw_cell(int row, int column, std::uint16_t cell);
 
   SCREEN* screen_;
   FILE* in_;
   FILE* out_;
+  bool unicode_;
   ColourDepth depth_ = ColourDepth::mono;
   std::array<bool, 256> pair_ready_{};
   std::deque<std::uint16_t> keys_;
@@ -154,6 +157,23 @@ attr_t TerminalConsole::attributes_of(std::uint8_t pc_attr, short& pair) {
   return a;
 }
 
+void TerminalConsole::draw_cell(int row, int column, std::uint16_t cell) {
+  short pair = 0;
+  const attr_t a = attributes_of(static_cast<std::uint8_t>(cell >> 8), pair);
+  const auto byte = static_cast<std::uint8_t>(cell);
+  if (unicode_) {
+    wchar_t wch[2] = {static_cast<wchar_t>(cp437_to_unicode(byte)), 0};
+    cchar_t cc;
+    setcchar(&cc, wch, a, pair, nullptr);
+    mvwadd_wch(stdscr, row, column, &cc);
+    return;
+  }
+  const NarrowGlyph glyph = cp437_to_narrow(byte);
+  const chtype ch = glyph.alternate ? NCURSES_ACS(glyph.ch)
+                                    : static_cast<chtype>(static_cast<unsigned char>(glyph.ch));
+  mvwaddch(stdscr, row, column, ch | a | static_cast<chtype>(COLOR_PAIR(pair)));
+}
+
 void TerminalConsole::show(const ScreenFrame& frame) {
   const auto now = std::chrono::steady_clock::now();
   if (!full_redraw_ && now - last_draw_ < kMinFrameGap) return;
@@ -176,12 +196,7 @@ void TerminalConsole::show(const ScreenFrame& frame) {
       if (!full_redraw_ && drawn_[i] == cell) continue;
       drawn_[i] = cell;
       changed = true;
-      short pair = 0;
-      const attr_t a = attributes_of(static_cast<std::uint8_t>(cell >> 8), pair);
-      wchar_t wch[2] = {static_cast<wchar_t>(cp437_to_unicode(static_cast<std::uint8_t>(cell))), 0};
-      cchar_t cc;
-      setcchar(&cc, wch, a, pair, nullptr);
-      mvwadd_wch(stdscr, r, c, &cc);
+      draw_cell(r, c, cell);
     }
   }
 
@@ -215,9 +230,10 @@ void TerminalConsole::show(const ScreenFrame& frame) {
 }  // namespace
 
 std::unique_ptr<ConsoleDevice> open_terminal_console(std::string& error) {
-  // Curses shows the PC characters as Unicode only in a UTF-8 locale.
+  // Curses shows the PC characters as Unicode only in a UTF-8 locale; in any other the terminal
+  // is taken to show none, and gets its own line drawing and ASCII.
   std::setlocale(LC_CTYPE, "");
-  if (!utf8_locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
+  const bool unicode = utf8_locale();
 
   FILE* out = std::fopen("/dev/tty", "w");
   FILE* in = out != nullptr ? std::fopen("/dev/tty", "r") : nullptr;
@@ -233,7 +249,7 @@ std::unique_ptr<ConsoleDevice> open_terminal_console(std::string& error) {
     error = "the terminal type (TERM) is not known to curses";
     return nullptr;
   }
-  return std::make_unique<TerminalConsole>(screen, in, out);
+  return std::make_unique<TerminalConsole>(screen, in, out, unicode);
 }
 
 }  // namespace host
