@@ -15,6 +15,7 @@
 #include "platform/host/terminal_colour.h"
 #include "platform/host/terminal_cp437.h"
 #include "platform/host/terminal_keys.h"
+#include "platform/host/terminal_window.h"
 
 namespace host {
 
@@ -85,6 +86,8 @@ class TerminalConsole : public ConsoleDevice {
   void take_terminal_input();
   attr_t attributes_of(std::uint8_t pc_attr, short& pair);
   void draw_cell(int row, int column, std::uint16_t cell);
+  void ring_new_bells(std::uint32_t bells);
+  void show_notice(const WindowView& view);
 
   SCREEN* screen_;
   FILE* in_;
@@ -92,6 +95,7 @@ class TerminalConsole : public ConsoleDevice {
   bool unicode_;
   ColourDepth depth_ = ColourDepth::mono;
   std::array<bool, 256> pair_ready_{};
+  bool notice_shown_ = false;
   std::deque<std::uint16_t> keys_;
   std::vector<std::uint16_t> drawn_;
   int drawn_rows_ = 0;
@@ -174,10 +178,39 @@ void TerminalConsole::draw_cell(int row, int column, std::uint16_t cell) {
   mvwaddch(stdscr, row, column, ch | a | static_cast<chtype>(COLOR_PAIR(pair)));
 }
 
+void TerminalConsole::show_notice(const WindowView& view) {
+  if (notice_shown_ && !full_redraw_) return;
+  werase(stdscr);
+  for (const PlacedLine& line : view.notice) {
+    mvwaddnstr(stdscr, line.row, line.column, line.text.c_str(),
+               static_cast<int>(line.text.size()));
+  }
+  curs_set(0);
+  wrefresh(stdscr);
+  notice_shown_ = true;
+  full_redraw_ = false;
+  // Once the window holds the screen again, all of it is drawn afresh.
+  drawn_.clear();
+  drawn_cursor_row_ = -1;
+  drawn_cursor_col_ = -1;
+}
+
 void TerminalConsole::show(const ScreenFrame& frame) {
   const auto now = std::chrono::steady_clock::now();
   if (!full_redraw_ && now - last_draw_ < kMinFrameGap) return;
   set_term(screen_);
+  ring_new_bells(frame.bells);
+  last_draw_ = now;
+
+  const WindowView view = window_view(LINES, COLS, frame.rows, frame.columns);
+  if (!view.shows_screen) {
+    show_notice(view);
+    return;
+  }
+  if (notice_shown_) {
+    notice_shown_ = false;
+    full_redraw_ = true;
+  }
 
   const std::size_t n = frame.cells.size();
   if (drawn_.size() != n || drawn_rows_ != frame.rows) {
@@ -214,17 +247,18 @@ void TerminalConsole::show(const ScreenFrame& frame) {
     curs_set(0);
   }
 
-  if (!bells_known_) {
-    bells_rung_ = frame.bells;
-    bells_known_ = true;
-  } else if (frame.bells != bells_rung_) {
-    bells_rung_ = frame.bells;
-    beep();
-  }
-
   if (changed || full_redraw_) wrefresh(stdscr);
   full_redraw_ = false;
-  last_draw_ = now;
+}
+
+void TerminalConsole::ring_new_bells(std::uint32_t bells) {
+  if (!bells_known_) {
+    bells_rung_ = bells;
+    bells_known_ = true;
+  } else if (bells != bells_rung_) {
+    bells_rung_ = bells;
+    beep();
+  }
 }
 
 }  // namespace
