@@ -60,7 +60,7 @@ bool local_key_pressed(session::Session& s) {
   // The sysop sees the screen as it is whenever the program looks for a key.
   screen_of(s).present();
   if (s.machine.keyboard.key_waiting()) return true;
-  if (s.machine.keyboard.input_ended()) s.state.session_over = true;
+  if (local_input_ended(s)) s.state.session_over = true;
   return false;
 }
 
@@ -69,7 +69,8 @@ std::uint8_t read_local_key(session::Session& s) {
 }
 
 bool local_input_ended(session::Session& s) {
-  return s.machine.keyboard.input_ended();
+  // Keys the output path took into the local type-ahead are still to be used.
+  return s.console.local_typeahead.empty() && s.machine.keyboard.input_ended();
 }
 
 bool local_console_attached(session::Session& s) {

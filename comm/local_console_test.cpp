@@ -8,8 +8,8 @@
 #include "console/input.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
-#include "session/session.h"
 #include "session/services.h"
+#include "session/session.h"
 #include "testing/fake_console.h"
 #include "testing/fake_host.h"
 
@@ -257,6 +257,7 @@ TEST_F(LocalConsoleTest, FlushLeavesAScriptedKeyboardsKeys) {
   ASSERT_TRUE(local_key_pressed(ss));  // "a" now waits in the BIOS buffer
   machine->keyboard.flush();
   ASSERT_TRUE(local_key_pressed(ss));
+  EXPECT_EQ(read_local_key(ss), 'a');  // taken from the script, not typed ahead of anything
   EXPECT_EQ(read_local_key(ss), 'b');
 }
 

@@ -154,11 +154,16 @@ TEST(LineEditor, EndOfTheLocalKeyboardEndsTheLine) {
   TestSession t;
   t.screen.type("abc");
   t.screen.end_input();
+  t.take_local();
   support::Str255 dest;
   input_line(*t, dest, 10, true, false);
-  // The end is seen while the echo of the first key goes out; the loop stops there.
+  // The looks made for the echoes take "b" and "c" ahead; the end counts only once the line
+  // has them too, and then ends it as a lost caller does.
   EXPECT_TRUE(t->state.session_over);
-  EXPECT_EQ(dest.str(), "a");
+  EXPECT_EQ(t.take_local(), "abc");
+  EXPECT_EQ(t.screen.keys_left(), 0u);
+  EXPECT_TRUE(t->console.local_typeahead.empty());
+  EXPECT_EQ(dest.str(), "\xE3");
 }
 
 TEST(LineEditor, RandomKeysNeverBreakTheEditor) {

@@ -40,6 +40,42 @@ constexpr std::string_view kLog =
     "DD ,MARY JONES,02-01-1992,08:00,FOO.ZIP,Z,1,9600\r\n"
     "DD ,JOHN SMITH,02-02-1992,09:00,BAR.ZIP,Z,1,2400\r\n";
 
+// The keys of a stream console's input: every key is there at once, output or not, and the
+// input ends after the last of them.
+class PipedKeys : public rig::Keys {
+ public:
+  bool read_key(std::uint16_t& key_word) override { return FakeConsole::read_key(key_word); }
+};
+
+TEST(CommandLoop, PipedKeysAreTakenBeforeTheEndOfInput) {
+  struct Case {
+    std::string_view keys;
+    bool loop_returns;       // else the door ended the program
+    std::string_view shown;  // what the last key brought on the screen
+  };
+  const Case cases[] = {
+      {"E", false, "Your Command  ? E\r"},
+      {"P\r", true, " or [Enter] to quit ("},
+      {"Pfoo\r", false, "Searching for FOO."},
+      {"Y", false, "Searching for JOHN SMITH"},
+      // A key waiting stops the scan at once; it is then the next prompt's answer.
+      {"YD", false, "Your Command  ? D\r"},
+      {"Zmary\rP\r", true,
+       "[E]xit.\r\nThe datafile contains approximately      0 records.\r\n"
+       "(0 Used, 60 Left) - Your Command  ? P\r\n or [Enter] to quit ("},
+  };
+  for (const Case& c : cases) {
+    PipedKeys keys;
+    TestDoor t(&keys);
+    t.log(kLog);
+    EXPECT_EQ(run_loop(t, c.keys) == kLoopReturned, c.loop_returns) << c.keys;
+    const std::string shown = t.take_local();
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << c.keys << shown;
+    EXPECT_EQ(keys.keys_left(), 0u) << c.keys;
+    EXPECT_TRUE(t->console.local_typeahead.empty()) << c.keys;
+  }
+}
+
 TEST(CommandLoop, EmptyAnswersEndTheDoor) {
   for (std::string_view keys : {"P\r", "Z\r"}) {
     TestDoor t;

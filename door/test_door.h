@@ -10,7 +10,6 @@
 
 #include "door/door.h"
 #include "platform/host/clock.h"
-#include "support/pstr.h"
 #include "testing/fake_console.h"
 #include "testing/session_rig.h"
 #include "testing/text.h"
@@ -19,8 +18,7 @@ namespace rig {
 
 // The scripted keyboard as a person types: a key comes only once the door is waiting for one
 // (the clock has moved since the last key: output never waits, the key reader does), so keys
-// are not typed ahead into a scan. The keyboard runs out only once the door has taken every key,
-// those the output path already moved into the local type-ahead included.
+// are not typed ahead into a scan.
 class Keys : public FakeConsole {
  public:
   bool read_key(std::uint16_t& key_word) override {
@@ -29,17 +27,12 @@ class Keys : public FakeConsole {
     if (clock != nullptr) last_key_ms_ = clock->monotonic_ms();
     return true;
   }
-  bool input_ended() const override {
-    return FakeConsole::input_ended() && (typeahead == nullptr || typeahead->empty());
-  }
-  void attach(host::Clock& c, const support::PStr<255>& door_typeahead) {
+  void attach(host::Clock& c) {
     clock = &c;
     last_key_ms_ = c.monotonic_ms();
-    typeahead = &door_typeahead;
   }
 
   host::Clock* clock = nullptr;
-  const support::PStr<255>* typeahead = nullptr;
 
  private:
   std::int64_t last_key_ms_ = -1;
@@ -65,7 +58,7 @@ class TestDoor : private OwnKeys, public SessionRig {
                     .start = Start::session}),
         screen(keyboard != nullptr ? *keyboard : own),
         door(std::make_unique<door::Door>(*s)) {
-    screen.attach(host.clock, s->console.local_typeahead);
+    screen.attach(host.clock);
     s->sys.set_user_number(5);
     s->sys.set_time_allowed(60);
     const host::WallTime now = host.clock.now();

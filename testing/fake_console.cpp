@@ -17,9 +17,10 @@ bool FakeConsole::read_key(std::uint16_t& key_word) {
   return true;
 }
 
-void FakeConsole::discard_typed_keys() {
+bool FakeConsole::discard_typed_keys() {
   ++discards_;
   if (keys_typed_ahead_) keys_.clear();
+  return keys_typed_ahead_;
 }
 
 void FakeConsole::show(const host::ScreenFrame& frame) {

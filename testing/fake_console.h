@@ -38,7 +38,7 @@ class FakeConsole : public host::ConsoleDevice {
 
   int wait_fd() const override { return -1; }
   bool read_key(std::uint16_t& key_word) override;
-  void discard_typed_keys() override;
+  bool discard_typed_keys() override;
   bool input_ended() const override { return end_after_keys_ && keys_.empty(); }
   void write_output(std::string_view bytes) override { output_.append(bytes); }
   void show(const host::ScreenFrame& frame) override;

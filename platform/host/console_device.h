@@ -36,9 +36,10 @@ class ConsoleDevice {
   // character 0). Never waits: false when no key is there now.
   virtual bool read_key(std::uint16_t& key_word) = 0;
 
-  // Drops keys the sysop has typed but the program has not taken yet (a flush of type-ahead).
-  // A scripted keyboard keeps them: they were not typed ahead of anything.
-  virtual void discard_typed_keys() {}
+  // Drops keys the sysop has typed but the program has not taken yet (a flush of type-ahead);
+  // true when the keys are typed ones. A scripted keyboard keeps them and answers false: they
+  // were not typed ahead of anything.
+  virtual bool discard_typed_keys() { return false; }
 
   // The keyboard has reached its end for good (standard input of a stream console at end of
   // file, or a fake told so). A console without a keyboard never ends.

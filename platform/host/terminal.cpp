@@ -12,17 +12,14 @@
 #include <deque>
 #include <vector>
 
+#include "platform/host/terminal_colour.h"
 #include "platform/host/terminal_cp437.h"
 #include "platform/host/terminal_keys.h"
+#include "platform/host/terminal_window.h"
 
 namespace host {
 
 namespace {
-
-// PC attribute colour (blue = 1, red = 4) to curses colour (red = 1, blue = 4).
-constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
-                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
-                                                COLOR_YELLOW, COLOR_WHITE};
 
 // A frame that follows the last drawn one sooner than this waits for a later call, so a burst of
 // small writes costs one redraw of the terminal.
@@ -35,7 +32,8 @@ bool utf8_locale() {
 
 class TerminalConsole : public ConsoleDevice {
  public:
-  TerminalConsole(SCREEN* screen, FILE* in, FILE* out) : screen_(screen), in_(in), out_(out) {
+  TerminalConsole(SCREEN* screen, FILE* in, FILE* out, bool unicode)
+      : screen_(screen), in_(in), out_(out), unicode_(unicode) {
     set_term(screen_);
     raw();  // Ctrl-C, Ctrl-S and Ctrl-K are keys for the door, not signals or flow control
     noecho();
@@ -46,8 +44,9 @@ class TerminalConsole : public ConsoleDevice {
     set_escdelay(25);
     if (has_colors()) {
       start_color();
-      colours16_ = COLORS >= 16 && COLOR_PAIRS >= 129;
-      colours8_ = !colours16_ && COLOR_PAIRS >= 65;
+      depth_ = colour_depth(true, COLORS, COLOR_PAIRS);
+      // Eight colours leave no pair to spare: pair 0 is the PC's light grey on black.
+      if (depth_ == ColourDepth::eight) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     }
   }
 
@@ -72,10 +71,11 @@ class TerminalConsole : public ConsoleDevice {
     return true;
   }
 
-  void discard_typed_keys() override {
+  bool discard_typed_keys() override {
     set_term(screen_);
     take_terminal_input();
     keys_.clear();
+    return true;
   }
 
   bool input_ended() const override { return false; }
@@ -85,13 +85,17 @@ class TerminalConsole : public ConsoleDevice {
  private:
   void take_terminal_input();
   attr_t attributes_of(std::uint8_t pc_attr, short& pair);
+  void draw_cell(int row, int column, std::uint16_t cell);
+  void ring_new_bells(std::uint32_t bells);
+  void show_notice(const WindowView& view);
 
   SCREEN* screen_;
   FILE* in_;
   FILE* out_;
-  bool colours16_ = false;
-  bool colours8_ = false;
+  bool unicode_;
+  ColourDepth depth_ = ColourDepth::mono;
   std::array<bool, 256> pair_ready_{};
+  bool notice_shown_ = false;
   std::deque<std::uint16_t> keys_;
   std::vector<std::uint16_t> drawn_;
   int drawn_rows_ = 0;
@@ -143,41 +147,70 @@ void TerminalConsole::take_terminal_input() {
 }
 
 attr_t TerminalConsole::attributes_of(std::uint8_t pc_attr, short& pair) {
-  const int fg = pc_attr & 0x07;
-  const bool bright = (pc_attr & 0x08) != 0;
-  const int bg = (pc_attr >> 4) & 0x07;
-  const bool blink = (pc_attr & 0x80) != 0;
-  attr_t a = blink ? A_BLINK : A_NORMAL;
-  pair = 0;
-  if (colours16_) {
-    const int n = 1 + bg * 16 + fg + (bright ? 8 : 0);
-    if (!pair_ready_[static_cast<std::size_t>(n)]) {
-      init_pair(static_cast<short>(n),
-                static_cast<short>(kCursesColour[static_cast<std::size_t>(fg)] + (bright ? 8 : 0)),
-                kCursesColour[static_cast<std::size_t>(bg)]);
-      pair_ready_[static_cast<std::size_t>(n)] = true;
-    }
-    pair = static_cast<short>(n);
-  } else if (colours8_) {
-    const int n = 1 + bg * 8 + fg;
-    if (!pair_ready_[static_cast<std::size_t>(n)]) {
-      init_pair(static_cast<short>(n), kCursesColour[static_cast<std::size_t>(fg)],
-                kCursesColour[static_cast<std::size_t>(bg)]);
-      pair_ready_[static_cast<std::size_t>(n)] = true;
-    }
-    pair = static_cast<short>(n);
-    if (bright) a |= A_BOLD;
-  } else {
-    if (bright) a |= A_BOLD;
-    if (bg != 0) a |= A_REVERSE;
+  const CellLook look = cell_look(pc_attr, depth_);
+  pair = look.pair;
+  const auto n = static_cast<std::size_t>(look.pair);
+  if (n != 0 && !pair_ready_[n]) {
+    init_pair(look.pair, look.foreground, look.background);
+    pair_ready_[n] = true;
   }
+  attr_t a = A_NORMAL;
+  if (look.bold) a |= A_BOLD;
+  if (look.blink) a |= A_BLINK;
+  if (look.reverse) a |= A_REVERSE;
   return a;
+}
+
+void TerminalConsole::draw_cell(int row, int column, std::uint16_t cell) {
+  short pair = 0;
+  const attr_t a = attributes_of(static_cast<std::uint8_t>(cell >> 8), pair);
+  const auto byte = static_cast<std::uint8_t>(cell);
+  if (unicode_) {
+    wchar_t wch[2] = {static_cast<wchar_t>(cp437_to_unicode(byte)), 0};
+    cchar_t cc;
+    setcchar(&cc, wch, a, pair, nullptr);
+    mvwadd_wch(stdscr, row, column, &cc);
+    return;
+  }
+  const NarrowGlyph glyph = cp437_to_narrow(byte);
+  const chtype ch = glyph.alternate ? NCURSES_ACS(glyph.ch)
+                                    : static_cast<chtype>(static_cast<unsigned char>(glyph.ch));
+  mvwaddch(stdscr, row, column, ch | a | static_cast<chtype>(COLOR_PAIR(pair)));
+}
+
+void TerminalConsole::show_notice(const WindowView& view) {
+  if (notice_shown_ && !full_redraw_) return;
+  werase(stdscr);
+  for (const PlacedLine& line : view.notice) {
+    mvwaddnstr(stdscr, line.row, line.column, line.text.c_str(),
+               static_cast<int>(line.text.size()));
+  }
+  curs_set(0);
+  wrefresh(stdscr);
+  notice_shown_ = true;
+  full_redraw_ = false;
+  // Once the window holds the screen again, all of it is drawn afresh.
+  drawn_.clear();
+  drawn_cursor_row_ = -1;
+  drawn_cursor_col_ = -1;
 }
 
 void TerminalConsole::show(const ScreenFrame& frame) {
   const auto now = std::chrono::steady_clock::now();
   if (!full_redraw_ && now - last_draw_ < kMinFrameGap) return;
   set_term(screen_);
+  ring_new_bells(frame.bells);
+  last_draw_ = now;
+
+  const WindowView view = window_view(LINES, COLS, frame.rows, frame.columns);
+  if (!view.shows_screen) {
+    show_notice(view);
+    return;
+  }
+  if (notice_shown_) {
+    notice_shown_ = false;
+    full_redraw_ = true;
+  }
 
   const std::size_t n = frame.cells.size();
   if (drawn_.size() != n || drawn_rows_ != frame.rows) {
@@ -196,12 +229,7 @@ void TerminalConsole::show(const ScreenFrame& frame) {
       if (!full_redraw_ && drawn_[i] == cell) continue;
       drawn_[i] = cell;
       changed = true;
-      short pair = 0;
-      const attr_t a = attributes_of(static_cast<std::uint8_t>(cell >> 8), pair);
-      wchar_t wch[2] = {static_cast<wchar_t>(cp437_to_unicode(static_cast<std::uint8_t>(cell))), 0};
-      cchar_t cc;
-      setcchar(&cc, wch, a, pair, nullptr);
-      mvwadd_wch(stdscr, r, c, &cc);
+      draw_cell(r, c, cell);
     }
   }
 
@@ -219,25 +247,27 @@ void TerminalConsole::show(const ScreenFrame& frame) {
     curs_set(0);
   }
 
-  if (!bells_known_) {
-    bells_rung_ = frame.bells;
-    bells_known_ = true;
-  } else if (frame.bells != bells_rung_) {
-    bells_rung_ = frame.bells;
-    beep();
-  }
-
   if (changed || full_redraw_) wrefresh(stdscr);
   full_redraw_ = false;
-  last_draw_ = now;
+}
+
+void TerminalConsole::ring_new_bells(std::uint32_t bells) {
+  if (!bells_known_) {
+    bells_rung_ = bells;
+    bells_known_ = true;
+  } else if (bells != bells_rung_) {
+    bells_rung_ = bells;
+    beep();
+  }
 }
 
 }  // namespace
 
 std::unique_ptr<ConsoleDevice> open_terminal_console(std::string& error) {
-  // Curses shows the PC characters as Unicode only in a UTF-8 locale.
+  // Curses shows the PC characters as Unicode only in a UTF-8 locale; in any other the terminal
+  // is taken to show none, and gets its own line drawing and ASCII.
   std::setlocale(LC_CTYPE, "");
-  if (!utf8_locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
+  const bool unicode = utf8_locale();
 
   FILE* out = std::fopen("/dev/tty", "w");
   FILE* in = out != nullptr ? std::fopen("/dev/tty", "r") : nullptr;
@@ -253,7 +283,7 @@ std::unique_ptr<ConsoleDevice> open_terminal_console(std::string& error) {
     error = "the terminal type (TERM) is not known to curses";
     return nullptr;
   }
-  return std::make_unique<TerminalConsole>(screen, in, out);
+  return std::make_unique<TerminalConsole>(screen, in, out, unicode);
 }
 
 }  // namespace host

@@ -1,5 +1,6 @@
 // The terminal console: the PC text screen drawn on the controlling terminal with curses (CP437
-// shown as Unicode, attributes as colours), sysop keys decoded into BIOS key words.
+// shown as Unicode in a UTF-8 locale, else with the terminal's line drawing and ASCII; attributes
+// as colours), sysop keys decoded into BIOS key words.
 #pragma once
 
 #include <memory>

@@ -18,7 +18,10 @@ void Keyboard::fill_from_device() {
   // One key at a time, and only into an empty buffer: keys stay with the host until they are
   // wanted, so a scripted keyboard's keys are not lost to a flush of type-ahead.
   std::uint16_t word = 0;
-  if (console_->read_key(word)) press(word);
+  if (console_->read_key(word)) {
+    press(word);
+    head_from_device_ = true;
+  }
 }
 
 std::uint8_t Keyboard::read_char() {
@@ -31,6 +34,7 @@ std::uint8_t Keyboard::read_char() {
   const std::uint16_t word = buffer_[head_];
   head_ = (head_ + 1) % kBufferKeys;
   --count_;
+  head_from_device_ = false;
   const auto ch = static_cast<std::uint8_t>(word & 0xFF);
   if (ch == 0) {
     pending_scan_ = static_cast<std::uint8_t>(word >> 8);
@@ -40,13 +44,18 @@ std::uint8_t Keyboard::read_char() {
 }
 
 void Keyboard::flush() {
-  if (console_ != nullptr) {
-    console_->discard_typed_keys();
-  }
+  const bool typed = console_ != nullptr && console_->discard_typed_keys();
+  const bool keep_head = head_from_device_ && !typed;
+  const std::uint16_t head_key = buffer_[head_];
   head_ = 0;
   count_ = 0;
   scan_pending_ = false;
   pending_scan_ = 0;
+  head_from_device_ = false;
+  if (keep_head) {
+    press(head_key);
+    head_from_device_ = true;
+  }
 }
 
 bool Keyboard::host_keyboard_ended() {

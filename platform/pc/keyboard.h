@@ -48,7 +48,8 @@ class Keyboard {
   std::uint8_t read_char();
 
   // Discards every waiting key, the second part of an extended key included, and what the sysop
-  // has typed ahead at the host console (a scripted stream keeps its keys).
+  // has typed ahead at the host console. A scripted stream keeps its keys, the one already taken
+  // into the buffer included.
   void flush();
 
   // A character is in the buffer already, without looking at the host console.
@@ -77,6 +78,9 @@ class Keyboard {
   std::size_t count_ = 0;
   std::uint8_t pending_scan_ = 0;
   bool scan_pending_ = false;
+  // The key at the head of the buffer came from the host console (always the only one there
+  // when it came, as keys come only into an empty buffer).
+  bool head_from_device_ = false;
 };
 
 }  // namespace pc

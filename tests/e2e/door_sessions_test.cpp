@@ -309,6 +309,35 @@ TEST(DoorSession, LocalSessionOnTheStreamConsole) {
   EXPECT_EQ(board.read(kStuffFile), "FL DSZ0131.ZIP;");
 }
 
+TEST(DoorSession, PipedLocalKeysAreTakenBeforeTheEndOfInput) {
+  struct Case {
+    std::string_view keys;
+    std::string_view taken;      // what shows that the door took the keys
+    std::string_view not_shown;  // what the end of input alone would have brought
+  };
+  // Had the end come before the Enter, the file prompt would have been answered "gone".
+  constexpr std::string_view kAnsweredAsGone = "to quit ()";
+  const Case cases[] = {
+      {"E", "Your Command SYSOP ? E", ""},
+      {"P\r", "Enter the file name to profile or [Enter] to quit (", kAnsweredAsGone},
+      {"p\n", "Enter the file name to profile or [Enter] to quit (", kAnsweredAsGone},
+      {"Pdsz0131\r", "Searching for DSZ0131.ZIP", ""},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    ASSERT_TRUE(board.ok());
+    Door door(board, local_session());
+    // All of it is there, and then the end, before the door has shown anything: a pipe.
+    door.send(c.keys);
+    door.hang_up();
+    EXPECT_TRUE(door.expect(c.taken)) << c.keys << door.errors();
+    EXPECT_EQ(door.wait_exit(), 0) << c.keys;
+    if (!c.not_shown.empty()) {
+      EXPECT_EQ(door.plain().find(c.not_shown), std::string::npos) << c.keys;
+    }
+  }
+}
+
 TEST(DoorSession, CallerWhoHangsUpEndsTheSession) {
   Board board;
   ASSERT_TRUE(board.ok());
