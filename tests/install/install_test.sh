@@ -74,6 +74,13 @@ board="$work/board"
 cp "$prefix/share/doc/tallyscope/tallyscope.cfg.sample" "$board/PCB/TALLY.CNF"
 export TALLYSCOPE="$prefix/bin/tallyscope"
 
+# The board check passes the sample as it stands.
+(cd "$board/PCB" && TALLYSCOPE_DRIVE_C="$board" TALLYSCOPE_COM1=stdio \
+  "$TALLYSCOPE" --check 'C:\PCB\TALLY.CNF' 'C:\PCB') >"$work/check.out" 2>&1 ||
+  fail "--check finds the installed sample board unfit: $(cat "$work/check.out")"
+grep -q "^0 error(s), 0 warning(s): a caller can be served\$" "$work/check.out" ||
+  fail "--check does not pass the installed sample board: $(cat "$work/check.out")"
+
 screen="$work/caller.out"
 seen=0
 plain_since_mark() {
