@@ -39,13 +39,18 @@ def median(values):
 class Door:
     """One session of the real executable on a fresh sample board, its caller on a socketpair."""
 
-    def __init__(self, args, log):
+    def __init__(self, args, log, driver="I", rate=None):
+        """driver: line 1 of the configuration ("I" the interrupt driver, "B" the BIOS one);
+        rate: the bytes per second the caller takes (None: as fast as they come)."""
         self.args = args
+        self.rate = rate
         self.board = os.path.join(args.work, "board")
         shutil.rmtree(self.board, ignore_errors=True)
         subprocess.run([args.mkboard, "--no-index", self.board], check=True,
                        stdout=subprocess.DEVNULL)
         node = os.path.join(self.board, "PCB")
+        if driver != "I":
+            set_driver(node, driver)
         if not check_log_line(node):
             raise BenchError("PCBOARD.DAT line 46 does not name DOWNLOAD.TXT")
         transfer_log = os.path.join(node, "DOWNLOAD.TXT")
@@ -53,9 +58,13 @@ class Door:
         os.symlink(os.path.abspath(log), transfer_log)
 
         caller, door_end = socket.socketpair()
+        # A slow caller's line holds little: what the caller has not taken backs up into the door.
+        buffer = 4 << 20 if rate is None else 16 << 10
         for s in (caller, door_end):
-            s.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4 << 20)
-            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4 << 20)
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, buffer)
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, buffer)
+        self.taken = 0           # bytes the throttled caller has taken
+        self.taking_since = None
         env = {k: v for k, v in os.environ.items()
                if not k.startswith("TALLYSCOPE_") and k != "PCBDOOR"}
         env.update(TALLYSCOPE_DRIVE_C=self.board, TALLYSCOPE_COM1="fd:3",
@@ -85,9 +94,18 @@ class Door:
         r, _, _ = select.select([self.sock], [], [], left)
         if not r:
             return b""
-        data = self.sock.recv(1 << 20)
+        data = self.sock.recv(1 << 20 if self.rate is None else 1024)
         if not data:
             raise BenchError("the door closed the line; last text %r" % bytes(self.plain[-200:]))
+        if self.rate is not None:
+            # The caller takes bytes no faster than its line carries them.
+            now = time.monotonic()
+            if self.taking_since is None or now - (self.taking_since + self.taken / self.rate) > 0.05:
+                self.taking_since, self.taken = now, 0
+            self.taken += len(data)
+            due = self.taking_since + self.taken / self.rate
+            if due > now:
+                time.sleep(due - now)
         return data
 
     def _take(self, data):
@@ -216,6 +234,15 @@ class Door:
             except (ProcessLookupError, ChildProcessError):
                 pass
             self.exited = -9
+
+
+def set_driver(node, driver):
+    path = os.path.join(node, "TALLY.CNF")
+    with open(path, "rb") as f:
+        lines = f.read().split(b"\r\n")
+    lines[0] = driver.encode("latin-1")
+    with open(path, "wb") as f:
+        f.write(b"\r\n".join(lines))
 
 
 def check_log_line(node):
@@ -366,6 +393,34 @@ def scans_session(args, log, passes, idle_seconds):
     return result
 
 
+def p_scans(args, log, passes, driver="I", rate=None, bound=None):
+    """P scans of name in one session; their times (a scan past bound counts as bound and ends
+    the session)."""
+    global BOUND_S
+    door = Door(args, log, driver=driver, rate=rate)
+    times = []
+    hits = 0
+    try:
+        at_menu(door)
+        for _ in range(passes):
+            saved = BOUND_S
+            if bound is not None:
+                BOUND_S = bound
+            try:
+                took, _, hits = file_scan(door, args.name, [])
+            except BenchError:
+                if bound is None:
+                    raise
+                times.append(float(bound))
+                break
+            finally:
+                BOUND_S = saved
+            times.append(took)
+    finally:
+        door.finish()
+    return times, hits
+
+
 def pick_name(small_log, scale, head_lines=3, target=300):
     """A file name that the big log holds about target times (the small log is its head) and
     that is not in the head lines the door passes over, so grep and the P scan count alike."""
@@ -427,6 +482,12 @@ def main():
     start_times = start_ms(args, args.log, args.passes)
     big = scans_session(args, args.log, args.scan_passes, args.idle_seconds)
     small_run = scans_session(args, args.small_log, 1, 0)
+    bios_p, bios_hits = p_scans(args, args.log, args.scan_passes, driver="B")
+    # The 100 MB log on a caller line that keeps up, one of 1 MB/s and one of 115,200 bit/s.
+    line_bound = 120
+    free_p, _ = p_scans(args, args.small_log, args.scan_passes)
+    mbps_p, _ = p_scans(args, args.small_log, 1, rate=1e6, bound=line_bound)
+    modem_p, _ = p_scans(args, args.small_log, 1, rate=115200 / 10, bound=line_bound)
 
     rows = [
         ("grep -c NAME | cat", grep_times, "%d lines match" % grep_count),
@@ -437,11 +498,21 @@ def main():
                         ("Z", "door Z scan (text)")):
         rows.append((label, big[mode], "%d hits, %d bytes to the caller" % (
             big["hits"].get(mode, 0), big["bytes"].get(mode, 0))))
+    rows.append(("door P scan, BIOS driver", bios_p, "%d hits" % bios_hits))
     print()
     print("%-30s %8s %8s %9s  %s" % ("1 GB log, seconds", "min", "median", "MB/s", "notes"))
     for label, values, note in rows:
         speed = size / min(values) / 1e6 if values else 0
         print("%-30s %s %9.1f  %s" % (label, fmt(values), speed, note))
+    print()
+    print("%-30s %8s %8s  %s" % ("%d MB log, P scan, seconds" % (small // 1000000), "min",
+                                 "median", "vs. the line that keeps up"))
+    for label, values in (("caller keeps up", free_p), ("caller at 1 MB/s", mbps_p),
+                          ("caller at 115,200 bit/s", modem_p)):
+        note = "%.1f x" % (min(values) / min(free_p))
+        if max(values) >= line_bound:
+            note += " (stopped at %d s)" % line_bound
+        print("%-30s %s  %s" % (label, fmt(values), note))
     print()
     grep_best = min(grep_times)
     ratios = {
@@ -449,6 +520,9 @@ def main():
         "user_scan_vs_grep": grep_best / min(big["Y"]),
         "text_scan_vs_grep": grep_best / min(big["Z"]),
         "read_vs_memchr": min(memchr_times) / min(driver_times),
+        "bios_scan_vs_grep": grep_best / min(bios_p),
+        "slow_line_x": min(mbps_p) / min(free_p),
+        "modem_line_x": min(modem_p) / min(free_p),
     }
     for k, v in ratios.items():
         print("%-30s %8.2f" % (k, v))
@@ -468,6 +542,9 @@ def main():
     print()
     targets = [
         ("P scan >= 0.5 x grep", ratios["scan_vs_grep"] >= 0.5),
+        ("P scan, BIOS driver >= 0.5 x grep", ratios["bios_scan_vs_grep"] >= 0.5),
+        ("P scan at 1 MB/s <= 1.5 x keeping up", ratios["slow_line_x"] <= 1.5),
+        ("P scan at 115,200 bit/s <= 3 x keeping up", ratios["modem_line_x"] <= 3.0),
         ("text-file driver >= 0.5 x read()+memchr", ratios["read_vs_memchr"] >= 0.5),
         ("peak memory <= 8 MiB with both logs", max(rss, rss_small) <= 8.0),
         ("peak memory does not grow with the log", rss <= rss_small * 1.1 + 0.5),
@@ -479,9 +556,11 @@ def main():
         print("%-44s %s" % (label, "met" if met else "MISSED"))
     print()
     print("scan_vs_grep=%.2f user_scan_vs_grep=%.2f text_scan_vs_grep=%.2f read_vs_memchr=%.2f "
+          "bios_scan_vs_grep=%.2f slow_line_x=%.1f modem_line_x=%.1f "
           "rss_mib=%.1f rss_small_mib=%.1f idle_cpu_pct=%.2f start_ms=%.0f echo_ms=%.1f" % (
               ratios["scan_vs_grep"], ratios["user_scan_vs_grep"], ratios["text_scan_vs_grep"],
-              ratios["read_vs_memchr"], rss, rss_small, big.get("idle_cpu_pct", float("nan")),
+              ratios["read_vs_memchr"], ratios["bios_scan_vs_grep"], ratios["slow_line_x"],
+              ratios["modem_line_x"], rss, rss_small, big.get("idle_cpu_pct", float("nan")),
               median(start_times), max(echo)))
 
 
