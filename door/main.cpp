@@ -61,17 +61,19 @@ bool build_host(HostGraph& g, bool local_session) {
   g.parts.standard_error = &g.standard_error;
 
   bool line_is_stdio = false;
+  bool line_on_terminal = false;
   for (std::size_t i = 0; i < g.com.size() && !local_session; ++i) {
     const std::string name = "TALLYSCOPE_COM" + std::to_string(i + 1);
     const std::optional<std::string> wiring = g.environment.get(name);
     if (!wiring || wiring->empty()) continue;
-    if (wiring->rfind("stdio", 0) == 0) line_is_stdio = true;
     std::string error;
     g.com[i] = host::open_line(*wiring, error);
     if (!g.com[i]) {
       say(name + "=" + *wiring + ": " + error);
       return false;
     }
+    line_is_stdio = line_is_stdio || g.com[i]->uses_standard_io();
+    line_on_terminal = line_on_terminal || g.com[i]->on_controlling_terminal();
     g.parts.com[i] = g.com[i].get();
   }
 
@@ -97,9 +99,14 @@ bool build_host(HostGraph& g, bool local_session) {
       return false;
     }
   }
-  const host::ConsoleKind chosen = kind.value_or(host::default_console_kind(line_is_stdio));
+  const host::ConsoleKind chosen =
+      kind.value_or(host::default_console_kind(line_is_stdio || line_on_terminal));
   if (chosen == host::ConsoleKind::stream && line_is_stdio) {
     say("TALLYSCOPE_CONSOLE=stream and a line on stdio would both read standard input");
+    return false;
+  }
+  if (chosen == host::ConsoleKind::terminal && line_on_terminal) {
+    say("TALLYSCOPE_CONSOLE=terminal would draw on the caller's line, the controlling terminal");
     return false;
   }
   std::string error;

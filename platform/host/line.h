@@ -67,6 +67,11 @@ class LineDevice {
   // the UART need not ask again. A line that can change at any moment (a test's) says false.
   [[nodiscard]] virtual bool changes_only_when_used() const { return false; }
 
+  // Where the line meets the sysop's console: on standard input or output (which the stream
+  // console uses), or on the door's controlling terminal (which the terminal console draws on).
+  [[nodiscard]] virtual bool uses_standard_io() const { return false; }
+  [[nodiscard]] virtual bool on_controlling_terminal() const { return false; }
+
   LineWiring wiring;
 };
 

@@ -47,6 +47,7 @@ FdLine::FdLine(int read_fd, int write_fd, Kind kind, bool owns_fds)
   in_.reserve(kInputCapacity);
   if (kind_ != Kind::tty && ::isatty(read_fd_) == 1) kind_ = Kind::tty;
   if (kind_ == Kind::tty) {
+    controlling_terminal_ = ::tcgetsid(read_fd_) >= 0;
     auto t = std::make_unique<termios>();
     if (::tcgetattr(read_fd_, t.get()) == 0) {
       termios raw = *t;
@@ -71,6 +72,10 @@ FdLine::~FdLine() {
     ::close(read_fd_);
     if (write_fd_ != read_fd_) ::close(write_fd_);
   }
+}
+
+bool FdLine::uses_standard_io() const {
+  return read_fd_ == STDIN_FILENO || write_fd_ == STDOUT_FILENO;
 }
 
 void FdLine::lose() {

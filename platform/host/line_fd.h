@@ -46,6 +46,8 @@ class FdLine final : public LineDevice {
   [[nodiscard]] bool changes_only_when_used() const override { return true; }
   [[nodiscard]] bool output_waiting() const override { return !lost_ && out_pos_ < out_.size(); }
   [[nodiscard]] std::size_t output_batch() const override { return 256; }
+  [[nodiscard]] bool uses_standard_io() const override;
+  [[nodiscard]] bool on_controlling_terminal() const override { return controlling_terminal_; }
 
   [[nodiscard]] Kind kind() const { return kind_; }
 
@@ -64,6 +66,7 @@ class FdLine final : public LineDevice {
   bool dcd_ = true;
   bool cts_ = true;
   bool dsr_ = true;
+  bool controlling_terminal_ = false;
   std::unique_ptr<termios> saved_termios_;
 
   std::vector<std::uint8_t> in_;
