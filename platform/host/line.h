@@ -75,9 +75,11 @@ class LineDevice {
   LineWiring wiring;
 };
 
-// Opens what a TALLYSCOPE_COMn value names: "stdio", "fd:N", "tcp:HOST:PORT",
-// "listen:HOST:PORT" (waits for one caller) or a tty device path, then options after commas:
-// "telnet", "base=N", "irq=N". On failure gives null and a one-line reason in error.
+// Opens what a TALLYSCOPE_COMn value names: "stdio", "fd:N" or "fd:IN:OUT", "tcp:HOST:PORT",
+// "listen:HOST:PORT" (waits for one caller), "unix:PATH", "inherited" or "inherited:PORT" (the
+// connected TCP socket among the descriptors the door was started with) or a tty device path
+// ("/dev/tty": the controlling terminal), then options after commas: "telnet", "base=N",
+// "irq=N". On failure gives null and a one-line reason in error.
 std::unique_ptr<LineDevice> open_line(std::string_view value, std::string& error);
 
 // Signals for main to install once: SIGHUP and SIGTERM mean the host dropped the caller, so
