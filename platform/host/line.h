@@ -80,6 +80,10 @@ class LineDevice {
 // connected TCP socket among the descriptors the door was started with) or a tty device path
 // ("/dev/tty": the controlling terminal), then options after commas: "telnet", "base=N",
 // "irq=N". On failure gives null and a one-line reason in error.
+//
+// A line the door was handed (stdio, fd:, inherited, a tty) is left at a normal end as the board
+// needs it to go on with the caller: its modes and status flags as found, not shut down; only
+// the door's own descriptor is closed. Lowering DTR or hang_up() is what ends the connection.
 std::unique_ptr<LineDevice> open_line(std::string_view value, std::string& error);
 
 // Signals for main to install once: SIGHUP and SIGTERM mean the host dropped the caller, so
