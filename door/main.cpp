@@ -24,6 +24,7 @@
 #include "platform/host/files.h"
 #include "platform/host/files_printer.h"
 #include "platform/host/line.h"
+#include "platform/host/line_probe.h"
 #include "platform/pc/machine.h"
 #include "session/failure.h"
 #include "session/services.h"
@@ -136,8 +137,8 @@ void say_usage(std::FILE* to) {
   std::fwrite(text.data(), 1, text.size(), to);
 }
 
-// The board check: only files and the environment, no line and no console; a report on
-// standard output. 0 when a caller could be served, else 1.
+// The board check: only files and the environment, no console, and the serial port's line only
+// looked at, never taken; a report on standard output. 0 when a caller could be served, else 1.
 int check(const std::string& config_path, const std::string& system_dir) {
   HostGraph g;
   g.files = std::make_unique<host::PosixFileSystem>(host::drives_from_environment(g.environment));
@@ -147,7 +148,7 @@ int check(const std::string& config_path, const std::string& system_dir) {
   g.parts.standard_error = &g.standard_error;
   pc::Machine machine(g.parts);
   session::Session s(machine);
-  const door::BoardCheck result = door::check_board(s, config_path, system_dir);
+  const door::BoardCheck result = door::check_board(s, config_path, system_dir, host::probe_line);
   std::size_t errors = 0;
   std::size_t warnings = 0;
   for (const door::CheckLine& line : result.lines) {
