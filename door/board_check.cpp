@@ -444,7 +444,19 @@ void check_logoff_file(Checker& c) {
   }
 }
 
-void check_com_port(Checker& c) {
+CheckStatus status_of(host::LineProbe::Verdict verdict) {
+  switch (verdict) {
+    case host::LineProbe::Verdict::usable:
+      return CheckStatus::ok;
+    case host::LineProbe::Verdict::not_here:
+      return CheckStatus::warning;
+    case host::LineProbe::Verdict::wrong:
+      break;
+  }
+  return CheckStatus::error;
+}
+
+void check_com_port(Checker& c, const LineProber& probe_line) {
   session::Session& s = c.s;
   const std::int16_t port = s.config.comm_port;
   const std::string item = "serial port (PCBOARD.DAT line 52)";
@@ -458,10 +470,18 @@ void check_com_port(Checker& c) {
   if (!wiring || wiring->empty()) {
     c.add(CheckStatus::error, item, {},
           com + " has no line: set " + variable +
-              " (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT or a device such as /dev/ttyS0)");
+              " (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, unix:PATH, inherited or a device "
+              "such as /dev/ttyS0)");
     return;
   }
-  c.add(CheckStatus::ok, item, {}, com + " is wired to " + *wiring);
+  std::string detail = com + " is wired to " + *wiring;
+  CheckStatus status = CheckStatus::ok;
+  if (probe_line) {
+    const host::LineProbe probe = probe_line(*wiring);
+    detail += ": " + probe.text;
+    status = status_of(probe.verdict);
+  }
+  c.add(status, item, {}, detail);
 }
 
 }  // namespace
@@ -472,7 +492,7 @@ bool BoardCheck::servable() const {
 }
 
 BoardCheck check_board(session::Session& s, std::string_view config_path,
-                       std::string_view system_dir) {
+                       std::string_view system_dir, const LineProber& probe_line) {
   const std::vector<std::string> args{std::string(config_path), std::string(system_dir)};
   session::set_start_values(s);
   session::read_arguments(s, args);
@@ -486,7 +506,7 @@ BoardCheck check_board(session::Session& s, std::string_view config_path,
     check_caller_log(c);
     check_transfer_log(c);
     check_logoff_file(c);
-    check_com_port(c);
+    check_com_port(c, probe_line);
   }
   check_index(c, config.index_path.view());
   return std::move(c.out);

@@ -3,9 +3,12 @@
 // is wrong and what to do. It only reads: no file is changed and none is created.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/host/line_probe.h"
 
 namespace session {
 struct Session;
@@ -29,10 +32,15 @@ struct BoardCheck {
   [[nodiscard]] bool servable() const;
 };
 
+// What the line a TALLYSCOPE_COMn value names would be, as the host finds it without taking it
+// (host::probe_line); the board check itself never touches the host's lines.
+using LineProber = std::function<host::LineProbe(std::string_view wiring)>;
+
 // Checks the board as the door would find it with these arguments (configuration file, system
-// directory). The session is only read through: nothing is shown, logged or written.
+// directory). The session is only read through: nothing is shown, logged or written. Without a
+// prober the serial port's line is named, not looked at.
 BoardCheck check_board(session::Session& s, std::string_view config_path,
-                       std::string_view system_dir);
+                       std::string_view system_dir, const LineProber& probe_line = {});
 
 // "ok      transfer log: C:\PCB\DOWNLOAD.TXT (/srv/bbs/PCB/DOWNLOAD.TXT): 22,304 bytes"
 std::string check_line_text(const CheckLine& line);

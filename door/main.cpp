@@ -24,6 +24,7 @@
 #include "platform/host/files.h"
 #include "platform/host/files_printer.h"
 #include "platform/host/line.h"
+#include "platform/host/line_probe.h"
 #include "platform/pc/machine.h"
 #include "session/failure.h"
 #include "session/services.h"
@@ -61,17 +62,19 @@ bool build_host(HostGraph& g, bool local_session) {
   g.parts.standard_error = &g.standard_error;
 
   bool line_is_stdio = false;
+  bool line_on_terminal = false;
   for (std::size_t i = 0; i < g.com.size() && !local_session; ++i) {
     const std::string name = "TALLYSCOPE_COM" + std::to_string(i + 1);
     const std::optional<std::string> wiring = g.environment.get(name);
     if (!wiring || wiring->empty()) continue;
-    if (wiring->rfind("stdio", 0) == 0) line_is_stdio = true;
     std::string error;
     g.com[i] = host::open_line(*wiring, error);
     if (!g.com[i]) {
       say(name + "=" + *wiring + ": " + error);
       return false;
     }
+    line_is_stdio = line_is_stdio || g.com[i]->uses_standard_io();
+    line_on_terminal = line_on_terminal || g.com[i]->on_controlling_terminal();
     g.parts.com[i] = g.com[i].get();
   }
 
@@ -97,9 +100,14 @@ bool build_host(HostGraph& g, bool local_session) {
       return false;
     }
   }
-  const host::ConsoleKind chosen = kind.value_or(host::default_console_kind(line_is_stdio));
+  const host::ConsoleKind chosen =
+      kind.value_or(host::default_console_kind(line_is_stdio || line_on_terminal));
   if (chosen == host::ConsoleKind::stream && line_is_stdio) {
     say("TALLYSCOPE_CONSOLE=stream and a line on stdio would both read standard input");
+    return false;
+  }
+  if (chosen == host::ConsoleKind::terminal && line_on_terminal) {
+    say("TALLYSCOPE_CONSOLE=terminal would draw on the caller's line, the controlling terminal");
     return false;
   }
   std::string error;
@@ -129,8 +137,8 @@ void say_usage(std::FILE* to) {
   std::fwrite(text.data(), 1, text.size(), to);
 }
 
-// The board check: only files and the environment, no line and no console; a report on
-// standard output. 0 when a caller could be served, else 1.
+// The board check: only files and the environment, no console, and the serial port's line only
+// looked at, never taken; a report on standard output. 0 when a caller could be served, else 1.
 int check(const std::string& config_path, const std::string& system_dir) {
   HostGraph g;
   g.files = std::make_unique<host::PosixFileSystem>(host::drives_from_environment(g.environment));
@@ -140,7 +148,7 @@ int check(const std::string& config_path, const std::string& system_dir) {
   g.parts.standard_error = &g.standard_error;
   pc::Machine machine(g.parts);
   session::Session s(machine);
-  const door::BoardCheck result = door::check_board(s, config_path, system_dir);
+  const door::BoardCheck result = door::check_board(s, config_path, system_dir, host::probe_line);
   std::size_t errors = 0;
   std::size_t warnings = 0;
   for (const door::CheckLine& line : result.lines) {

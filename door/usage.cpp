@@ -20,16 +20,18 @@ Arguments:
                 otherwise the third argument as the board passes it
 
 --check reads everything the door would (drives, the configuration, PCBOARD.SYS, PCBOARD.DAT
-and the files it names, the serial port's wiring) and prints a line for each: ok, warning or
+and the files it names, the serial port's line) and prints a line for each: ok, warning or
 error, with the DOS path, the host path and what to do. It changes no file.
 
 Paths may be DOS paths (C:\PCB\PCBOARD.DAT); their drives are mapped by the environment.
 
 Environment:
   TALLYSCOPE_DRIVE_C     host folder that is DOS drive C: (any letter A to Z)
-  TALLYSCOPE_COM1..8     what the serial port is wired to: stdio, fd:N, tcp:HOST:PORT,
-                         listen:HOST:PORT or a device such as /dev/ttyS0; add ,telnet to
-                         run the telnet protocol on the line
+  TALLYSCOPE_COM1..8     what the serial port is wired to: stdio, fd:N, fd:IN:OUT,
+                         tcp:HOST:PORT, listen:HOST:PORT, unix:PATH, inherited (the
+                         connected TCP socket the door was started with; inherited:PORT
+                         by its local port) or a device such as /dev/ttyS0 (/dev/tty: the
+                         controlling terminal); add ,telnet to run the telnet protocol
   TALLYSCOPE_LPT1..3     host file or device the printer port prints to
   TALLYSCOPE_CONSOLE     terminal, stream or none: the sysop's local screen and keyboard
   PCBDOOR, PRODEBUG, CAPFILE, RETRY_COUNT, COMBASE, COMIRQ, NO16550, PCB, OVCRT

@@ -28,8 +28,8 @@ std::optional<ConsoleKind> parse_console_kind(std::string_view text) {
   return std::nullopt;
 }
 
-ConsoleKind default_console_kind(bool line_is_stdio) {
-  if (!line_is_stdio && ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1) {
+ConsoleKind default_console_kind(bool line_shares_console) {
+  if (!line_shares_console && ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1) {
     return ConsoleKind::terminal;
   }
   return ConsoleKind::none;

@@ -59,9 +59,9 @@ enum class ConsoleKind { terminal, stream, none };
 // "terminal", "stream" or "none" (as TALLYSCOPE_CONSOLE names them); nothing for anything else.
 std::optional<ConsoleKind> parse_console_kind(std::string_view text);
 
-// terminal when standard input and output are both terminals and the caller's line is not
-// standard input and output; otherwise none.
-ConsoleKind default_console_kind(bool line_is_stdio);
+// terminal when standard input and output are both terminals and the caller's line is on
+// neither them nor the controlling terminal; otherwise none.
+ConsoleKind default_console_kind(bool line_shares_console);
 
 // Opens the console of that kind. On failure (no terminal, no terminal description) gives null
 // and says why in error.

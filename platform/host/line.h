@@ -67,12 +67,23 @@ class LineDevice {
   // the UART need not ask again. A line that can change at any moment (a test's) says false.
   [[nodiscard]] virtual bool changes_only_when_used() const { return false; }
 
+  // Where the line meets the sysop's console: on standard input or output (which the stream
+  // console uses), or on the door's controlling terminal (which the terminal console draws on).
+  [[nodiscard]] virtual bool uses_standard_io() const { return false; }
+  [[nodiscard]] virtual bool on_controlling_terminal() const { return false; }
+
   LineWiring wiring;
 };
 
-// Opens what a TALLYSCOPE_COMn value names: "stdio", "fd:N", "tcp:HOST:PORT",
-// "listen:HOST:PORT" (waits for one caller) or a tty device path, then options after commas:
-// "telnet", "base=N", "irq=N". On failure gives null and a one-line reason in error.
+// Opens what a TALLYSCOPE_COMn value names: "stdio", "fd:N" or "fd:IN:OUT", "tcp:HOST:PORT",
+// "listen:HOST:PORT" (waits for one caller), "unix:PATH", "inherited" or "inherited:PORT" (the
+// connected TCP socket among the descriptors the door was started with) or a tty device path
+// ("/dev/tty": the controlling terminal), then options after commas: "telnet", "base=N",
+// "irq=N". On failure gives null and a one-line reason in error.
+//
+// A line the door was handed (stdio, fd:, inherited, a tty) is left at a normal end as the board
+// needs it to go on with the caller: its modes and status flags as found, not shut down; only
+// the door's own descriptor is closed. Lowering DTR or hang_up() is what ends the connection.
 std::unique_ptr<LineDevice> open_line(std::string_view value, std::string& error);
 
 // Signals for main to install once: SIGHUP and SIGTERM mean the host dropped the caller, so

@@ -45,8 +45,11 @@ void make_raw(termios& t) {
 FdLine::FdLine(int read_fd, int write_fd, Kind kind, bool owns_fds)
     : read_fd_(read_fd), write_fd_(write_fd), kind_(kind), owns_(owns_fds) {
   in_.reserve(kInputCapacity);
+  saved_read_flags_ = ::fcntl(read_fd_, F_GETFL);
+  saved_write_flags_ = write_fd_ == read_fd_ ? -1 : ::fcntl(write_fd_, F_GETFL);
   if (kind_ != Kind::tty && ::isatty(read_fd_) == 1) kind_ = Kind::tty;
   if (kind_ == Kind::tty) {
+    controlling_terminal_ = ::tcgetsid(read_fd_) >= 0;
     auto t = std::make_unique<termios>();
     if (::tcgetattr(read_fd_, t.get()) == 0) {
       termios raw = *t;
@@ -67,10 +70,19 @@ FdLine::FdLine(int read_fd, int write_fd, Kind kind, bool owns_fds)
 FdLine::~FdLine() {
   if (!lost_) flush(2000);
   if (saved_termios_) ::tcsetattr(read_fd_, TCSANOW, saved_termios_.get());
+  const auto put_back = [](int fd, int flags) {
+    if (flags >= 0 && ::fcntl(fd, F_GETFL) != flags) ::fcntl(fd, F_SETFL, flags);
+  };
+  put_back(read_fd_, saved_read_flags_);
+  put_back(write_fd_, saved_write_flags_);
   if (owns_) {
     ::close(read_fd_);
     if (write_fd_ != read_fd_) ::close(write_fd_);
   }
+}
+
+bool FdLine::uses_standard_io() const {
+  return read_fd_ == STDIN_FILENO || write_fd_ == STDOUT_FILENO;
 }
 
 void FdLine::lose() {

@@ -25,7 +25,8 @@ class FdLine final : public LineDevice {
 
   // Takes the descriptors over; those marked owned are closed with the line. A tty is put in raw
   // mode (speed kept, HUPCL cleared, the modem lines ignored by the kernel so that the door sees
-  // DCD itself) and put back as found when the line goes.
+  // DCD itself) and put back as found when the line goes; the descriptors' status flags go back
+  // as found too. Only hang_up() shuts a socket down.
   FdLine(int read_fd, int write_fd, Kind kind, bool owns_fds);
   ~FdLine() override;
   FdLine(const FdLine&) = delete;
@@ -46,6 +47,8 @@ class FdLine final : public LineDevice {
   [[nodiscard]] bool changes_only_when_used() const override { return true; }
   [[nodiscard]] bool output_waiting() const override { return !lost_ && out_pos_ < out_.size(); }
   [[nodiscard]] std::size_t output_batch() const override { return 256; }
+  [[nodiscard]] bool uses_standard_io() const override;
+  [[nodiscard]] bool on_controlling_terminal() const override { return controlling_terminal_; }
 
   [[nodiscard]] Kind kind() const { return kind_; }
 
@@ -64,7 +67,12 @@ class FdLine final : public LineDevice {
   bool dcd_ = true;
   bool cts_ = true;
   bool dsr_ = true;
+  bool controlling_terminal_ = false;
   std::unique_ptr<termios> saved_termios_;
+  // The open file descriptions' status flags (O_NONBLOCK ...), shared with whoever handed the
+  // descriptors over; -1 when they could not be read.
+  int saved_read_flags_ = -1;
+  int saved_write_flags_ = -1;
 
   std::vector<std::uint8_t> in_;
   std::size_t in_pos_ = 0;

@@ -5,56 +5,22 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/host/line.h"
 #include "platform/host/line_fd.h"
+#include "platform/host/line_inherited.h"
+#include "platform/host/line_value.h"
 #include "platform/host/telnet.h"
 
 namespace host {
 
 namespace {
-
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t at = s.find(sep, start);
-    parts.push_back(
-        s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) return parts;
-    start = at + 1;
-  }
-}
-
-// A whole decimal number, or hexadecimal after "0x".
-bool parse_number(std::string_view text, unsigned long max, unsigned long& value) {
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.remove_prefix(2);
-    base = 16;
-  }
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  return ec == std::errc() && end == text.data() + text.size() && value <= max;
-}
-
-// "HOST:PORT", the host possibly in brackets ("[::1]:23"); an empty host is any address.
-bool split_address(std::string_view text, std::string& node, std::string& service) {
-  const std::size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos || colon + 1 == text.size()) return false;
-  std::string_view h = text.substr(0, colon);
-  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
-  node = std::string(h);
-  service = std::string(text.substr(colon + 1));
-  return true;
-}
 
 std::string system_error(std::string_view what) {
   return std::string(what) + ": " + std::strerror(errno);
@@ -65,20 +31,16 @@ void no_delay(int fd) {
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-int connect_to(std::string_view address, std::string& error) {
-  std::string node, service;
-  if (!split_address(address, node, service)) {
-    error = "tcp: needs HOST:PORT";
-    return -1;
-  }
+// One attempt: the host is listening already when it starts the door.
+int connect_to(const LineValue& named, std::string& error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (const int rc =
-          ::getaddrinfo(node.empty() ? nullptr : node.c_str(), service.c_str(), &hints, &found);
+  if (const int rc = ::getaddrinfo(named.node.empty() ? nullptr : named.node.c_str(),
+                                   named.service.c_str(), &hints, &found);
       rc != 0) {
-    error = "tcp:" + std::string(address) + ": " + ::gai_strerror(rc);
+    error = named.base + ": " + ::gai_strerror(rc);
     return -1;
   }
   int fd = -1;
@@ -86,7 +48,7 @@ int connect_to(std::string_view address, std::string& error) {
     fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) continue;
     if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
-      error = system_error("tcp:" + std::string(address));
+      error = system_error(named.base);
       ::close(fd);
       fd = -1;
     }
@@ -96,21 +58,39 @@ int connect_to(std::string_view address, std::string& error) {
   return fd;
 }
 
-int accept_one(std::string_view address, std::string& error) {
-  std::string node, service;
-  if (!split_address(address, node, service)) {
-    error = "listen: needs HOST:PORT";
+// As connect_to: the host's socket is there and listening before the door starts.
+int connect_unix(const LineValue& named, std::string& error) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (named.path.size() >= sizeof a.sun_path) {
+    error = named.base + ": the path is longer than " + std::to_string(sizeof a.sun_path - 1) +
+            " bytes";
     return -1;
   }
+  std::memcpy(a.sun_path, named.path.data(), named.path.size());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = system_error(named.base);
+    return -1;
+  }
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    error = system_error(named.base);
+    ::close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+int accept_one(const LineValue& named, std::string& error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_PASSIVE;
   addrinfo* found = nullptr;
-  if (const int rc =
-          ::getaddrinfo(node.empty() ? nullptr : node.c_str(), service.c_str(), &hints, &found);
+  if (const int rc = ::getaddrinfo(named.node.empty() ? nullptr : named.node.c_str(),
+                                   named.service.c_str(), &hints, &found);
       rc != 0) {
-    error = "listen:" + std::string(address) + ": " + ::gai_strerror(rc);
+    error = named.base + ": " + ::gai_strerror(rc);
     return -1;
   }
   int listener = -1;
@@ -120,7 +100,7 @@ int accept_one(std::string_view address, std::string& error) {
     int on = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (::bind(listener, a->ai_addr, a->ai_addrlen) != 0 || ::listen(listener, 1) != 0) {
-      error = system_error("listen:" + std::string(address));
+      error = system_error(named.base);
       ::close(listener);
       listener = -1;
     }
@@ -132,14 +112,14 @@ int accept_one(std::string_view address, std::string& error) {
   int fd = -1;
   while (fd < 0) {
     if (hangup_signalled()) {
-      error = "listen:" + std::string(address) + ": ended by the host before a caller came";
+      error = named.base + ": ended by the host before a caller came";
       break;
     }
     pollfd p{listener, POLLIN, 0};
     if (::poll(&p, 1, 500) <= 0) continue;
     fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0 && errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
-      error = system_error("listen:" + std::string(address));
+      error = system_error(named.base);
       break;
     }
   }
@@ -153,78 +133,89 @@ bool is_socket(int fd) {
   return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-std::unique_ptr<LineDevice> open_base(std::string_view line, std::string& error) {
-  if (line == "stdio") {
-    const FdLine::Kind kind = is_socket(0) ? FdLine::Kind::socket : FdLine::Kind::stream;
-    return std::make_unique<FdLine>(0, 1, kind, false);
-  }
-  if (line.starts_with("fd:")) {
-    unsigned long n = 0;
-    if (!parse_number(line.substr(3), 65535, n)) {
-      error = "fd: needs a descriptor number";
-      return nullptr;
-    }
-    const int fd = static_cast<int>(n);
-    if (::fcntl(fd, F_GETFD) < 0) {
+// A socket or a tty on one descriptor, or a pipe for each way. A descriptor open one way only
+// cannot carry the other: the end of one pipe given as fd:N is refused here, where the reason
+// can still be told, rather than lost as a carrier at the first write.
+std::unique_ptr<LineDevice> open_fds(const LineValue& named, std::string& error) {
+  const bool one = named.in_fd == named.out_fd;
+  const std::string pipes = one ? ": a pipe carries one way; name both as fd:IN:OUT" : "";
+  for (const int fd : {named.in_fd, named.out_fd}) {
+    if (::fcntl(fd, F_GETFL) < 0) {
       error = "fd:" + std::to_string(fd) + " is not open";
       return nullptr;
     }
-    const FdLine::Kind kind = is_socket(fd) ? FdLine::Kind::socket : FdLine::Kind::stream;
-    return std::make_unique<FdLine>(fd, fd, kind, true);
   }
-  if (line.starts_with("tcp:")) {
-    const int fd = connect_to(line.substr(4), error);
-    if (fd < 0) return nullptr;
-    return std::make_unique<FdLine>(fd, fd, FdLine::Kind::socket, true);
+  if ((::fcntl(named.in_fd, F_GETFL) & O_ACCMODE) == O_WRONLY) {
+    error = "fd:" + std::to_string(named.in_fd) + " is open for writing only" + pipes;
+    return nullptr;
   }
-  if (line.starts_with("listen:")) {
-    const int fd = accept_one(line.substr(7), error);
-    if (fd < 0) return nullptr;
-    return std::make_unique<FdLine>(fd, fd, FdLine::Kind::socket, true);
+  if ((::fcntl(named.out_fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+    error = "fd:" + std::to_string(named.out_fd) + " is open for reading only" + pipes;
+    return nullptr;
   }
-  if (line.starts_with("/")) {
-    const std::string path(line);
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      error = system_error(path);
-      return nullptr;
+  const FdLine::Kind kind = is_socket(named.in_fd) && is_socket(named.out_fd)
+                                ? FdLine::Kind::socket
+                                : FdLine::Kind::stream;
+  return std::make_unique<FdLine>(named.in_fd, named.out_fd, kind, true);
+}
+
+std::unique_ptr<LineDevice> open_device(const LineValue& named, std::string& error) {
+  const int fd = ::open(named.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno == ENXIO && named.path == "/dev/tty"
+                ? "/dev/tty: the door has no controlling terminal"
+                : system_error(named.path);
+    return nullptr;
+  }
+  if (::isatty(fd) != 1) {
+    ::close(fd);
+    error = named.path + " is not a terminal device";
+    return nullptr;
+  }
+  return std::make_unique<FdLine>(fd, fd, FdLine::Kind::tty, true);
+}
+
+// The descriptor of a line that is a socket: connected to, accepted or found.
+int socket_of(const LineValue& named, std::string& error) {
+  switch (named.kind) {
+    case LineValue::Kind::tcp:
+      return connect_to(named, error);
+    case LineValue::Kind::listen:
+      return accept_one(named, error);
+    case LineValue::Kind::unix_socket:
+      return connect_unix(named, error);
+    default:
+      return choose_inherited(search_inherited(), named.local_port, error);
+  }
+}
+
+std::unique_ptr<LineDevice> open_base(const LineValue& named, std::string& error) {
+  switch (named.kind) {
+    case LineValue::Kind::stdio: {
+      const FdLine::Kind kind = is_socket(0) ? FdLine::Kind::socket : FdLine::Kind::stream;
+      return std::make_unique<FdLine>(0, 1, kind, false);
     }
-    if (::isatty(fd) != 1) {
-      ::close(fd);
-      error = path + " is not a terminal device";
-      return nullptr;
+    case LineValue::Kind::fd:
+      return open_fds(named, error);
+    case LineValue::Kind::device:
+      return open_device(named, error);
+    default: {
+      const int fd = socket_of(named, error);
+      if (fd < 0) return nullptr;
+      return std::make_unique<FdLine>(fd, fd, FdLine::Kind::socket, true);
     }
-    return std::make_unique<FdLine>(fd, fd, FdLine::Kind::tty, true);
   }
-  error = "unknown line \"" + std::string(line) +
-          "\" (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT or a device path)";
-  return nullptr;
 }
 
 }  // namespace
 
 std::unique_ptr<LineDevice> open_line(std::string_view value, std::string& error) {
-  const std::vector<std::string_view> parts = split(value, ',');
-  bool telnet = false;
-  LineWiring wiring;
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    const std::string_view opt = parts[i];
-    unsigned long n = 0;
-    if (opt == "telnet") {
-      telnet = true;
-    } else if (opt.starts_with("base=") && parse_number(opt.substr(5), 0xFFFF, n) && n != 0) {
-      wiring.base = static_cast<std::uint16_t>(n);
-    } else if (opt.starts_with("irq=") && parse_number(opt.substr(4), 7, n) && n != 0) {
-      wiring.irq = static_cast<std::uint8_t>(n);
-    } else {
-      error = "unknown line option \"" + std::string(opt) + "\" (telnet, base=N, irq=1..7)";
-      return nullptr;
-    }
-  }
-  std::unique_ptr<LineDevice> line = open_base(parts[0], error);
+  LineValue named;
+  if (!parse_line_value(value, named, error)) return nullptr;
+  std::unique_ptr<LineDevice> line = open_base(named, error);
   if (!line) return nullptr;
-  if (telnet) line = std::make_unique<TelnetLine>(std::move(line));
-  line->wiring = wiring;
+  if (named.telnet) line = std::make_unique<TelnetLine>(std::move(line));
+  line->wiring = named.wiring;
   return line;
 }
 

@@ -4,54 +4,26 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "platform/host/line_fd.h"
+#include "platform/host/line_test_ends.h"
 #include "platform/host/telnet.h"
 
 namespace host {
 namespace {
 
-std::span<const std::uint8_t> as_bytes(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-// Reads what the far end has been sent, waiting a little for it.
-std::string drain(int fd, std::size_t want) {
-  std::string got;
-  for (int tries = 0; tries < 200 && got.size() < want; ++tries) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 10) <= 0) continue;
-    char buf[4096];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<std::size_t>(n));
-  }
-  return got;
-}
-
-std::string take_all(LineDevice& line, std::size_t want) {
-  std::string got;
-  for (int tries = 0; tries < 200 && got.size() < want; ++tries) {
-    line.pump();
-    std::uint8_t buf[256];
-    const std::size_t n = line.read(buf);
-    got.append(reinterpret_cast<char*>(buf), n);
-    if (n == 0) {
-      pollfd p{line.wait_fd(), POLLIN, 0};
-      ::poll(&p, 1, 10);
-    }
-  }
-  return got;
-}
+using namespace line_test;
 
 class SocketLineTest : public ::testing::Test {
  protected:
@@ -143,12 +115,12 @@ TEST(TelnetLineTest, GreetsEscapesAndFilters) {
   ::close(sv[1]);
 }
 
-struct BadSpec {
-  const char* value;
+struct BadValue {
+  std::string value;
   const char* error_part;
 };
 
-class OpenLineErrors : public ::testing::TestWithParam<BadSpec> {};
+class OpenLineErrors : public ::testing::TestWithParam<BadValue> {};
 
 TEST_P(OpenLineErrors, SayWhatIsWrong) {
   std::string error;
@@ -158,11 +130,89 @@ TEST_P(OpenLineErrors, SayWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenLineErrors,
-    ::testing::Values(BadSpec{"modem", "unknown line"}, BadSpec{"fd:x", "descriptor number"},
-                      BadSpec{"fd:987", "not open"}, BadSpec{"stdio,fast", "unknown line option"},
-                      BadSpec{"stdio,irq=9", "unknown line option"},
-                      BadSpec{"tcp:nohost", "HOST:PORT"}, BadSpec{"/dev/null", "not a terminal"},
-                      BadSpec{"/no/such/tty", "/no/such/tty"}));
+    ::testing::Values(
+        BadValue{"modem", "unknown line"}, BadValue{"inheritedx", "unknown line"},
+        BadValue{"fd:x", "descriptor number"}, BadValue{"fd:987", "not open"},
+        BadValue{"fd:3:x", "two for input and output"}, BadValue{"fd:0:987", "fd:987 is not open"},
+        BadValue{"stdio,fast", "unknown line option"},
+        BadValue{"stdio,irq=9", "unknown line option"}, BadValue{"tcp:nohost", "HOST:PORT"},
+        BadValue{"listen:nohost", "HOST:PORT"}, BadValue{"unix:", "PATH"},
+        BadValue{"unix:/no/such/socket", "unix:/no/such/socket: No such"},
+        BadValue{"unix:/" + std::string(120, 'x'), "longer than 107 bytes"},
+        BadValue{"inherited:x", "local PORT"}, BadValue{"inherited:0", "local PORT"},
+        BadValue{"inherited:65536", "local PORT"},
+        BadValue{"inherited:1", "no connected TCP socket on local port 1 among descriptors 0-"},
+        BadValue{"/dev/null", "not a terminal"}, BadValue{"/no/such/tty", "/no/such/tty"}));
+
+// One end of a pipe carries bytes one way only: named alone it is refused at the start, with
+// the form that takes both.
+TEST(OpenLine, APipeEndAloneIsRefused) {
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  for (const auto& [fd, says] :
+       {std::pair{p[0], "is open for reading only"}, std::pair{p[1], "is open for writing only"}}) {
+    std::string error;
+    EXPECT_EQ(open_line("fd:" + std::to_string(fd), error), nullptr);
+    EXPECT_NE(error.find(says), std::string::npos) << error;
+    EXPECT_NE(error.find("fd:IN:OUT"), std::string::npos) << error;
+    EXPECT_GE(::fcntl(fd, F_GETFD), 0);  // still the test's
+  }
+  ::close(p[0]);
+  ::close(p[1]);
+}
+
+TEST(OpenLine, PipePairCarriesBothWaysUntilTheEndOfInput) {
+  int to_door[2];
+  int from_door[2];
+  ASSERT_EQ(::pipe(to_door), 0);
+  ASSERT_EQ(::pipe(from_door), 0);
+  std::string error;
+  auto line =
+      open_line("fd:" + std::to_string(to_door[0]) + ":" + std::to_string(from_door[1]), error);
+  ASSERT_NE(line, nullptr) << error;
+  line->write(as_bytes("out"));
+  line->pump();
+  EXPECT_EQ(drain(from_door[0], 3), "out");
+  ASSERT_EQ(::write(to_door[1], "in", 2), 2);
+  EXPECT_EQ(take_all(*line, 2), "in");
+  EXPECT_TRUE(line->carrier());
+  ::close(to_door[1]);
+  take_all(*line, 1);
+  EXPECT_FALSE(line->carrier());
+  line.reset();
+  EXPECT_EQ(drain(from_door[0], 1), "");  // the door's write end went with the line
+  ::close(from_door[0]);
+}
+
+TEST(OpenLine, UnixSocketConnects) {
+  char dir[] = "/tmp/tallyscope-line-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/caller.sock";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  std::string error;
+  auto line = open_line("unix:" + path + ",telnet", error);
+  ASSERT_NE(line, nullptr) << error;
+  const int peer = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  const std::size_t greeting = TelnetFilter::greeting().size();
+  line->write(as_bytes("ok"));
+  line->pump();
+  EXPECT_EQ(drain(peer, greeting + 2).substr(greeting), "ok");
+  ASSERT_EQ(::write(peer, "key", 3), 3);
+  EXPECT_EQ(take_all(*line, 3), "key");
+  ::close(peer);
+  take_all(*line, 1);
+  EXPECT_FALSE(line->carrier());
+  line.reset();
+  ::close(listener);
+  ::unlink(path.c_str());
+  ::rmdir(dir);
+}
 
 TEST(OpenLine, InheritedSocketWithOptions) {
   int sv[2];
@@ -176,19 +226,6 @@ TEST(OpenLine, InheritedSocketWithOptions) {
   line->pump();
   EXPECT_EQ(drain(sv[1], TelnetFilter::greeting().size()).size(), TelnetFilter::greeting().size());
   ::close(sv[1]);
-}
-
-int listening_socket(std::uint16_t& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), len), 0);
-  EXPECT_EQ(::listen(fd, 1), 0);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  port = ntohs(a.sin_port);
-  return fd;
 }
 
 TEST(OpenLine, TcpConnects) {
@@ -266,6 +303,47 @@ TEST(OpenLine, TtyIsRawWithHupclClearedAndPutBack) {
     ::close(keep);
   }
   ::close(master);
+}
+
+// A door started on a terminal by a host that hands over its own (as dosemu's virtual COM1
+// does) names /dev/tty: the line is its controlling terminal, raw for the session, and the
+// terminal's hang-up is a lost carrier both as the end of input and as SIGHUP.
+TEST(OpenLine, ControllingTerminalHangsUpBothWays) {
+  for (const bool signals : {false, true}) {
+    SCOPED_TRACE(signals ? "SIGHUP caught" : "SIGHUP ignored");
+    EXPECT_EXIT(
+        {
+          if (::setsid() < 0) std::_Exit(2);
+          std::string error;
+          if (open_line("/dev/tty", error) != nullptr ||
+              error != "/dev/tty: the door has no controlling terminal") {
+            std::_Exit(3);
+          }
+          const Pty pty = open_pty();
+          const int terminal = ::open(pty.path.c_str(), O_RDWR);  // becomes the controlling one
+          if (terminal < 0) std::_Exit(4);
+          if (signals) {
+            install_line_signals();
+          } else {
+            std::signal(SIGHUP, SIG_IGN);
+          }
+          auto line = open_line("/dev/tty", error);
+          if (!line || !line->on_controlling_terminal() || line->uses_standard_io()) std::_Exit(5);
+          termios now{};
+          ::tcgetattr(terminal, &now);
+          if ((now.c_lflag & (ICANON | ECHO | ISIG)) != 0) std::_Exit(6);
+          line->write(as_bytes("hi\n"));
+          line->pump();
+          if (drain(pty.master, 3) != "hi\n") std::_Exit(7);
+          if (::write(pty.master, "\x03k", 2) != 2 || take_all(*line, 2) != "\x03k") std::_Exit(8);
+          ::close(pty.master);
+          take_all(*line, 1);
+          if (line->carrier() || hangup_signalled() != signals) std::_Exit(9);
+          // Without the signal it is the terminal's end of input that tells.
+          std::_Exit(signals || line->wait_fd() == -1 ? 0 : 10);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(LineSignals, HangupSignalDropsEveryCarrier) {

@@ -82,6 +82,10 @@ class TelnetLine final : public LineDevice {
     return inner_->changes_only_when_used();
   }
   [[nodiscard]] std::size_t output_batch() const override { return inner_->output_batch(); }
+  [[nodiscard]] bool uses_standard_io() const override { return inner_->uses_standard_io(); }
+  [[nodiscard]] bool on_controlling_terminal() const override {
+    return inner_->on_controlling_terminal();
+  }
   [[nodiscard]] bool output_waiting() const override {
     return !pending_.empty() || inner_->output_waiting();
   }

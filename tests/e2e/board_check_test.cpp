@@ -2,6 +2,7 @@
 // names the problem, the exit code, and not one byte or directory entry changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,7 +53,9 @@ Checked run_check(const Board& board, DoorOptions o) {
   o.local = true;  // the report on standard output
   o.default_args = false;
   o.args = {"--check", "C:\\PCB\\TALLY.CNF", "C:\\PCB"};
-  o.env.emplace_back("TALLYSCOPE_COM1", "stdio");
+  const bool wired = std::any_of(o.env.begin(), o.env.end(),
+                                 [](const auto& v) { return v.first == "TALLYSCOPE_COM1"; });
+  if (!wired) o.env.emplace_back("TALLYSCOPE_COM1", "stdio");
   Door door(board, o);
   const int code = door.wait_exit();
   return {code, door.raw()};
@@ -95,6 +98,9 @@ std::vector<Problem> problems() {
       b.write("TALLY.CNF", replace_line(b.read("TALLY.CNF"), number, value));
     };
   };
+  auto com1 = [](std::string value) {
+    return [value](const Board&, DoorOptions& o) { o.env.emplace_back("TALLYSCOPE_COM1", value); };
+  };
   return {
       {"UnsetDrive",
        [](const Board&, DoorOptions& o) { o.unset.emplace_back("TALLYSCOPE_DRIVE_C"); },
@@ -119,6 +125,30 @@ std::vector<Problem> problems() {
       {"ComPortUnwired",
        [](const Board&, DoorOptions& o) { o.unset.emplace_back("TALLYSCOPE_COM1"); },
        "error   serial port (PCBOARD.DAT line 52): ", "COM1 has no line: set TALLYSCOPE_COM1", 1},
+      {"LineUnknown", com1("modem"), "error   serial port (PCBOARD.DAT line 52): ",
+       "COM1 is wired to modem: unknown line \"modem\"", 1},
+      {"LineDeviceNotATerminal", com1("/dev/null"), "error   serial port (PCBOARD.DAT line 52): ",
+       "COM1 is wired to /dev/null: the terminal device /dev/null: that is not a terminal", 1},
+      {"LineUnixPathNotASocket",
+       [](const Board& b, DoorOptions& o) {
+         o.env.emplace_back("TALLYSCOPE_COM1", "unix:" + b.node() + "/PCBOARD.DAT");
+       },
+       "error   serial port (PCBOARD.DAT line 52): ", "/PCBOARD.DAT: that is not a socket", 1},
+      {"LineUnixSocketNotMadeYet",
+       [](const Board& b, DoorOptions& o) {
+         o.env.emplace_back("TALLYSCOPE_COM1", "unix:" + b.root() + "/node1.sock");
+       },
+       "warning serial port (PCBOARD.DAT line 52): ",
+       "/node1.sock: nothing is there now; the host makes it before it starts the door", 0},
+      {"LineInheritedNotHere", com1("inherited,telnet"),
+       "warning serial port (PCBOARD.DAT line 52): ",
+       "COM1 is wired to inherited,telnet: the connected TCP socket the door is started with: no "
+       "connected TCP socket among descriptors 0-",
+       0},
+      {"LineDescriptorNotOpen", com1("fd:200"), "warning serial port (PCBOARD.DAT line 52): ",
+       "descriptor 200 (now: 200 not open): the host must pass it open", 0},
+      {"LineTcpNotTried", com1("tcp:127.0.0.1:2323"), "ok      serial port (PCBOARD.DAT line 52): ",
+       "a connection to 127.0.0.1:2323 (127.0.0.1:2323); not tried", 0},
       {"UnreadableCutOff", config_line(6, "someday"),
        "warning cut-off date (line 6): ", "\"someday\" is not a date", 0},
       {"SecurityLevelNotANumber", config_line(5, "twenty"),

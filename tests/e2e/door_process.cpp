@@ -171,7 +171,13 @@ Door::Door(const Board& board, DoorOptions options)
       }
     }
     dup2(err[1], STDERR_FILENO);
+    // Out of the way of the descriptors set up here, then where the door finds them.
+    std::vector<int> parked;
+    for (const DoorOptions::Inherited& i : options.inherit) {
+      parked.push_back(fcntl(i.from, F_DUPFD_CLOEXEC, 256));
+    }
     for (int fd = 4; fd < 256; ++fd) close(fd);
+    for (std::size_t i = 0; i < parked.size(); ++i) dup2(parked[i], options.inherit[i].at);
     if (chdir(node.c_str()) != 0) _exit(126);
     if (options.file_size_limit >= 0) {
       // A write past the limit then fails with EFBIG instead of ending the process.
@@ -355,10 +361,21 @@ int Door::wait_exit() {
     }
     if (!read_some(20)) poll(nullptr, 0, 20);  // keep draining what the door still sends
   }
-  while (read_some(0) && !eof_) {
+  // What came before the end; a line the board still holds has no end of its own to read.
+  for (std::size_t before = std::string::npos; !eof_ && raw_.size() != before;) {
+    before = raw_.size();
+    read_some(0);
   }
   if (status_ < 0) return -1;
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
+
+void Door::take_caller(int fd) {
+  if (keys_fd_ >= 0 && keys_fd_ != io_fd_) close(keys_fd_);
+  if (io_fd_ >= 0) close(io_fd_);
+  keys_fd_ = io_fd_ = fd;
+  eof_ = false;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
 void Door::close_line() {

@@ -66,6 +66,13 @@ struct DoorOptions {
   // When above 0: the send buffer of the door's end of the socketpair, so that output the caller
   // does not read backs up into the door after a few kilobytes.
   int line_send_buffer = 0;
+  // Descriptors of the test the door is started with, as a host hands over a caller's socket:
+  // the test's `from` is the door's `at`, left open across exec. The test keeps its own.
+  struct Inherited {
+    int from;
+    int at;
+  };
+  std::vector<Inherited> inherit;
 };
 
 class Door {
@@ -96,6 +103,10 @@ class Door {
   void hang_up();
   // The exit code; -1 when the door had to be killed at the time bound.
   int wait_exit();
+
+  // Plays the caller on fd from now on (a connection the test made for a line that is not the
+  // socketpair, such as one the door connected to); the Door closes it in the end.
+  void take_caller(int fd);
 
   // Closes the caller's end of the line altogether, as a caller whose connection is gone: the
   // door reads the end and its writes fail. What the door sent before is still in raw().
