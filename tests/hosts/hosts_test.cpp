@@ -139,6 +139,7 @@ TEST(Hosts, DosboxXLeavesTheCallersSocketToTheBoard) {
   const std::vector<std::string> env = launcher_environment(b.board);
   const pid_t emulator = ::fork();
   if (emulator == 0) {
+    ::close(caller_fd);  // the caller's own end is not the emulator's
     const int line = ::accept(listener, nullptr, nullptr);  // the listener stays open too
     use_environment(env);
     const int rc = std::system(sh.c_str());
