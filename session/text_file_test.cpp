@@ -188,6 +188,26 @@ TEST_F(TextFileTest, FastReadLineAgreesWithCharacterRulesAroundItsSixtyFourChara
   }
 }
 
+// A stretch of tens of thousands of characters without a line end comes in pieces of room - 1
+// with the character after each lost, across the ends of the log's buffer, with CRs inside it
+// (which take no room) and a line end or Ctrl-Z after it.
+TEST_F(TextFileTest, LongStretchWithoutLineEndsComesInPiecesByTheCharacterRules) {
+  std::string stretch;
+  for (std::size_t i = 0; i < 40000; ++i) {
+    stretch += i % 997 == 0 ? '\r' : static_cast<char>('a' + i * 7 % 26);
+  }
+  for (const std::string& after : {std::string("\r\nNEXT\n"), kZ + "NEXT\n", std::string("\n")}) {
+    const std::string data = "HEAD\r\n" + stretch + after + stretch.substr(0, 300);
+    for (std::size_t room : {std::size_t{2}, std::size_t{65}, std::size_t{81}, std::size_t{200}}) {
+      for (std::size_t buffer : {std::size_t{100}, TextFile::kLogBuffer}) {
+        const int reads = static_cast<int>(stretch.size() / (room - 1) + 700);
+        ASSERT_EQ(read_lines(data, room, buffer, reads), reference_lines(data, room, reads))
+            << "after " << after.size() << " room " << room << " buffer " << buffer;
+      }
+    }
+  }
+}
+
 TEST_F(TextFileTest, FastReadLineIntoTextCutsRoomToItsSize) {
   host.write_file("LOG.TXT", "ABCDEFGHIJKL\n");
   TextFile f;
