@@ -279,14 +279,9 @@ std::size_t read_line(Session& s, TextFile& f, std::size_t limit, char* out) {
   }
 }
 
-std::int32_t open_file_size(Session& s, TextFile& f) {
+std::int64_t open_file_size(Session& s, TextFile& f) {
   if (f.mode == TextMode::closed || f.handle == -1) return -1;
-  if (!session::handle_seek(s, f.handle, 0, session::kSeekCurrent)) return -1;
-  std::int32_t here = session::handle_position(s);
-  if (!session::handle_seek(s, f.handle, 0, session::kSeekEnd)) return -1;
-  std::int32_t size = session::handle_position(s);
-  if (!session::handle_seek(s, f.handle, here, session::kSeekStart)) return -1;
-  return size;
+  return session::handle_size(s, f.handle);
 }
 
 }  // namespace session
