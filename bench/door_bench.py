@@ -10,6 +10,9 @@ taken in this one run on this machine, so the ratios do not depend on the machin
                                   socketpair, timed from the Enter that starts the scan to the
                                   hit count on the caller's side)
   peak resident memory, CPU time idle at the menu, start to first menu byte, key echo.
+
+With --huge-log, also one P scan of a log past 4 GiB against grep -c on it: the same count,
+the record estimate the menu shows for it, and the peak memory of that session.
 """
 
 import argparse
@@ -26,6 +29,7 @@ import time
 SEQUENCE = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
 SCAN_ENDS = (b"Number of hits:", b"Number of Hits:", b"No Records found.")
 BOUND_S = 600  # no single wait of the bench lasts longer
+BYTES_PER_RECORD = 56.94  # the door's estimate of a log line's length
 
 
 class BenchError(Exception):
@@ -421,6 +425,51 @@ def p_scans(args, log, passes, driver="I", rate=None, bound=None):
     return times, hits
 
 
+def huge_session(args, log):
+    """One session on the log past 4 GiB: the record estimate of its menu and one P scan."""
+    door = Door(args, log)
+    result = {}
+    try:
+        door.expect(" records.")
+        estimate = re.search(rb"approximately\s+([0-9,-]+) records\.$", door.seen)
+        result["estimate"] = estimate.group(1).decode() if estimate else "?"
+        at_menu(door)
+        took, sent, hits = file_scan(door, args.name, [])
+        result.update(P=[took], bytes=sent, hits=hits, rss_kib=door.status("VmHWM"))
+    finally:
+        result["exit"] = door.finish()
+    return result
+
+
+def huge_figures(args):
+    """The P scan of the log past 4 GiB against grep -c; prints its rows and returns
+    (figures, targets) for the last lines."""
+    size = os.path.getsize(args.huge_log)
+    warm(args.huge_log)
+    grep_times, grep_out = timed_runs(["grep", "-c", args.name, args.huge_log], 1)
+    grep_count = int(grep_out.strip() or b"0")
+    run = huge_session(args, args.huge_log)
+    print("%-30s %8s %8s %9s  %s" % ("%.1f GiB log, seconds" % (size / 2**30), "min",
+                                    "median", "MB/s", "notes"))
+    for label, values, note in (
+            ("grep -c NAME | cat", grep_times, "%d lines match" % grep_count),
+            ("door P scan (file)", run["P"], "%d hits, %d bytes to the caller" % (
+                run["hits"], run["bytes"]))):
+        print("%-30s %s %9.1f  %s" % (label, fmt(values), size / min(values) / 1e6, note))
+    rss = run["rss_kib"] / 1024
+    print("%-30s %8.1f MiB" % ("peak resident memory", rss))
+    print("%-30s %s (%d bytes / %.2f = %.0f)" % ("menu record estimate", run["estimate"], size,
+                                                  BYTES_PER_RECORD, size / BYTES_PER_RECORD))
+    print("%-30s %s" % ("door exit code", run["exit"]))
+    figures = {"huge_scan_vs_grep": min(grep_times) / min(run["P"]), "huge_rss_mib": rss,
+               "huge_hits": run["hits"], "huge_grep": grep_count}
+    targets = [
+        ("P scan past 4 GiB counts as grep -c", run["hits"] == grep_count),
+        ("peak memory <= 8 MiB past 4 GiB", rss <= 8.0),
+    ]
+    return figures, targets
+
+
 def pick_name(small_log, scale, head_lines=3, target=300):
     """A file name that the big log holds about target times (the small log is its head) and
     that is not in the head lines the door passes over, so grep and the P scan count alike."""
@@ -451,6 +500,7 @@ def main():
     ap.add_argument("--line-count", required=True)
     ap.add_argument("--log", required=True, help="the big transfer log (1 GB)")
     ap.add_argument("--small-log", required=True, help="the 100 MB log for the memory figure")
+    ap.add_argument("--huge-log", help="a log past 4 GiB for one more P scan against grep -c")
     ap.add_argument("--name", help="a file name that occurs a few hundred times (default: one is "
                     "chosen from the small log, which is the big log's head)")
     ap.add_argument("--pick-name", action="store_true", help="print the chosen name and stop")
@@ -540,6 +590,10 @@ def main():
     if big["hits"].get("P") != grep_count:
         print("note: the P scan found %s hits, grep %d lines" % (big["hits"].get("P"), grep_count))
     print()
+    huge, huge_targets = {}, []
+    if args.huge_log:
+        huge, huge_targets = huge_figures(args)
+        print()
     targets = [
         ("P scan >= 0.5 x grep", ratios["scan_vs_grep"] >= 0.5),
         ("P scan, BIOS driver >= 0.5 x grep", ratios["bios_scan_vs_grep"] >= 0.5),
@@ -551,7 +605,7 @@ def main():
         ("idle <= 0.5 % of a core", big.get("idle_cpu_pct", 100.0) <= 0.5),
         ("key echo <= 20 ms", max(echo) <= 20.0),
         ("start to first menu byte <= 20 ms", median(start_times) <= 20.0),
-    ]
+    ] + huge_targets
     for label, met in targets:
         print("%-44s %s" % (label, "met" if met else "MISSED"))
     print()
@@ -561,7 +615,12 @@ def main():
               ratios["scan_vs_grep"], ratios["user_scan_vs_grep"], ratios["text_scan_vs_grep"],
               ratios["read_vs_memchr"], ratios["bios_scan_vs_grep"], ratios["slow_line_x"],
               ratios["modem_line_x"], rss, rss_small, big.get("idle_cpu_pct", float("nan")),
-              median(start_times), max(echo)))
+              median(start_times), max(echo)), end="")
+    if huge:
+        print(" huge_scan_vs_grep=%.2f huge_rss_mib=%.1f huge_hits=%d huge_grep=%d" % (
+            huge["huge_scan_vs_grep"], huge["huge_rss_mib"], huge["huge_hits"], huge["huge_grep"]),
+            end="")
+    print()
 
 
 if __name__ == "__main__":

@@ -79,13 +79,13 @@ std::uint16_t read_file(session::Session& s, std::string_view path, std::size_t 
   return error;
 }
 
-// The size of a file that opens for reading, or the DOS error.
-std::uint16_t file_size(session::Session& s, std::string_view path, std::uint32_t& size) {
+// The size of a file that opens for reading, however large, or the DOS error.
+std::uint16_t file_size(session::Session& s, std::string_view path, std::uint64_t& size) {
   pc::Dos& dos = s.machine.dos;
   pc::DosResult opened = dos.open(path, pc::open_mode::kRead | pc::open_mode::kDenyNone);
   if (!opened.ok()) return opened.error;
   const auto handle = static_cast<std::uint16_t>(opened.value);
-  pc::DosResult end = dos.seek(handle, 0, pc::seek_origin::kEnd);
+  const pc::DosWideResult end = dos.file_size(handle);
   dos.close(handle);
   if (!end.ok()) return end.error;
   size = end.value;
@@ -357,14 +357,14 @@ void check_users(Checker& c, std::uint16_t user_number) {
     c.add(CheckStatus::error, item, {}, "line 29 is empty: name the board's USERS file there");
     return;
   }
-  std::uint32_t size = 0;
+  std::uint64_t size = 0;
   const std::uint16_t error = file_size(s, path, size);
   if (error != pc::dos_error::kNone) {
     c.add_failure(CheckStatus::error, item, path, error,
                   "the door ends with \"Can't open\"; correct line 29 of PCBOARD.DAT");
     return;
   }
-  const std::uint32_t records = size / static_cast<std::uint32_t>(session::UserRecord::kSize);
+  const std::uint64_t records = size / session::UserRecord::kSize;
   if (size % session::UserRecord::kSize != 0) {
     c.add(CheckStatus::warning, item, path,
           std::to_string(size) + " bytes is no whole number of 400-byte records");
@@ -416,7 +416,7 @@ void check_transfer_log(Checker& c) {
           "line 46 is empty: the door shows \"Unable to open\" and ends; name the log there");
     return;
   }
-  std::uint32_t size = 0;
+  std::uint64_t size = 0;
   const std::uint16_t error = file_size(s, path, size);
   if (error != pc::dos_error::kNone) {
     c.add_failure(CheckStatus::error, item, path, error,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string_view>
+
 namespace door {
 namespace {
 
@@ -74,6 +77,27 @@ TEST(DoorConfig, LoadsLinesThreeToEightAndTheLogSize) {
   EXPECT_EQ(t.door->config.cutoff_date.view(), "01-01-1990");
   EXPECT_EQ(t.door->config.skip_lines, 2);
   EXPECT_EQ(t.door->config.index_path.view(), "FILES.IDX");
+}
+
+// Logs of 2 GiB and more, sparse so that they take no disk.
+TEST(DoorConfig, RecordEstimateOfLogsPastTwoAndFourGib) {
+  struct Case {
+    std::uint64_t bytes;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {0x80000001ull, "37,714,852"},
+      {0x100000000ull, "75,429,703"},
+      {0x100000000ull + 87168, "75,431,234"},
+      {0x140000000ull, "94,287,129"},  // 5 GiB
+  };
+  for (const Case& c : cases) {
+    TestDoor t;
+    t.host.write_sparse(TestDoor::kLogName, c.bytes, 0, "");
+    t->state.config_path = "NONE";
+    load_door_config(*t.door);
+    EXPECT_EQ(record_estimate_text(t.door->state.record_estimate).view(), c.shown) << c.bytes;
+  }
 }
 
 TEST(DoorConfig, ShortEmptyAndMissingConfigurations) {

@@ -151,7 +151,7 @@ void capture_hit(Door& d, std::string_view line) {
   }
   if (is_download_code(fun)) {
     d.state.last_download_date = console::literal_text(d.hit.get(kHitDate));
-    d.hit.set_download_count(static_cast<std::uint16_t>(d.hit.download_count() + 1));
+    d.hit.count_download();
   }
 }
 

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "door/hit_files.h"
 #include "door/test_door.h"
 #include "session/program_end.h"
 #include "support/case.h"
+#include "support/coding.h"
 #include "support/fields.h"
 #include "support/trim.h"
 
@@ -360,6 +363,31 @@ TEST(Matchers, CapturedStatisticsShowAsLogged) {
   EXPECT_EQ(t.door->state.uploader.str().find('\x1b'), std::string::npos);
   EXPECT_EQ(t.door->state.uploader.size(), 13u);
   EXPECT_EQ(t.door->hit.get(kHitName), "$RED$@X1F\x1b[2J");  // the record keeps the bytes
+}
+
+// A busy file's downloads are counted on past 32,767 and 65,535; the count in the last-hit file
+// stops at the largest its 16 bits hold.
+TEST(Matchers, DownloadCountGoesOnPastSixteenBitsWhileTheSavedCountStops) {
+  TestDoor t;
+  t.door->hit.reset();
+  const std::string_view line = "DD ,MARY JONES,02-01-1992,08:00,FOO.ZIP,Z,0,9600";
+  struct Step {
+    std::uint32_t downloads;
+    std::uint16_t saved;
+  };
+  const Step steps[] = {
+      {32767, 32767}, {32768, 32768}, {65535, 65535}, {65536, 65535}, {65537, 65535},
+  };
+  std::uint32_t counted = 0;
+  for (const Step& step : steps) {
+    for (; counted < step.downloads; ++counted) capture_hit(*t.door, line);
+    EXPECT_EQ(t.door->hit.download_count(), step.downloads);
+    EXPECT_EQ(support::get_u16(t.door->hit.bytes, kHitDownloadCount), step.saved) << step.downloads;
+  }
+  save_last_hit(*t.door);
+  const std::string saved = t.host.read_file(kLastHitName);
+  ASSERT_EQ(saved.size(), 2 * kHitRecordSize);
+  EXPECT_EQ(saved.substr(kHitRecordSize + kHitDownloadCount), "\xFF\xFF");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "console/display_file.h"
@@ -107,6 +108,24 @@ std::string activity_as_shown(bool graphics, int page_length, std::string_view l
   } catch (const session::ProgramEnd&) {
   }
   return t.take_local();
+}
+
+TEST(Screens, FileStatisticsShowTheDownloadCountInFull) {
+  for (const std::uint32_t count : {32767u, 32768u, 65535u, 65536u, 65537u, 4294967295u}) {
+    TestDoor t;
+    t.door->state.target_name = "FOO.ZIP";
+    t.door->hit.reset();
+    t.door->hit.set_download_count(count);
+    t.screen.type("\r");
+    t.screen.end_input();
+    try {
+      show_file_stats(*t.door);
+    } catch (const session::ProgramEnd&) {
+    }
+    EXPECT_NE(t.take_local().find("Number of times Downloaded : " + std::to_string(count) + "\r\n"),
+              std::string::npos)
+        << count;
+  }
 }
 
 TEST(Screens, ActivityListPagesLikeADisplayedFile) {

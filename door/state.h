@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "session/text_file.h"
@@ -66,11 +67,15 @@ inline constexpr HitField kHitExtraA{60, 1};
 inline constexpr HitField kHitExtraB{62, 2};
 inline constexpr HitField kHitCps{65, 4};
 inline constexpr std::size_t kHitDownloadCount = 70;  // unsigned 16-bit, little-endian
+inline constexpr std::uint16_t kHitDownloadCountMax = 0xFFFF;
 inline constexpr std::size_t kHitRecordSize = 72;
 
-// The fields of the last matching log line, as the 72-byte record image of $$TEMP$$.020.
+// The fields of the last matching log line, as the 72-byte record image of $$TEMP$$.020, and
+// the scan's download count in full: the record's field stops at its largest value, while the
+// statistics screen shows the real count of a busy file.
 struct HitRecord {
   std::array<std::uint8_t, kHitRecordSize> bytes{};
+  std::uint32_t downloads = 0;
 
   // Every byte a blank and the download count 0, as at the start of a scan.
   void reset() {
@@ -98,10 +103,17 @@ struct HitRecord {
     return {reinterpret_cast<const char*>(bytes.data()) + f.offset + 1, n};
   }
 
-  [[nodiscard]] std::uint16_t download_count() const {
-    return support::get_u16(bytes, kHitDownloadCount);
+  [[nodiscard]] std::uint32_t download_count() const { return downloads; }
+  void set_download_count(std::uint32_t n) {
+    downloads = n;
+    support::put_u16(
+        bytes, kHitDownloadCount,
+        static_cast<std::uint16_t>(n < kHitDownloadCountMax ? n : kHitDownloadCountMax));
   }
-  void set_download_count(std::uint16_t n) { support::put_u16(bytes, kHitDownloadCount, n); }
+  // One more download; the count itself stops at 4,294,967,295.
+  void count_download() {
+    if (downloads != std::numeric_limits<std::uint32_t>::max()) set_download_count(downloads + 1);
+  }
 };
 
 static_assert(kHitCps.offset + 1 + kHitCps.width == kHitDownloadCount);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "session/session.h"
@@ -54,6 +55,33 @@ TEST(HitRecord, FieldsLandAtTheirOffsetsCutToWidth) {
   EXPECT_EQ(r.bytes[71], 0x12);
   EXPECT_EQ(r.download_count(), 0x1234);
   EXPECT_EQ(r.get(kHitName), std::string(25, 'N'));
+}
+
+TEST(HitRecord, SavedDownloadCountStopsAtSixteenBitsAndTheCountAtThirtyTwo) {
+  struct Case {
+    std::uint32_t before;
+    std::uint32_t after;  // one download later
+    std::uint8_t low;
+    std::uint8_t high;
+  };
+  const Case cases[] = {
+      {0, 1, 0x01, 0x00},         {32767, 32768, 0x00, 0x80}, {65534, 65535, 0xFF, 0xFF},
+      {65535, 65536, 0xFF, 0xFF}, {65536, 65537, 0xFF, 0xFF}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFF, 0xFF},
+  };
+  for (const Case& c : cases) {
+    HitRecord r;
+    r.reset();
+    r.set_download_count(c.before);
+    r.count_download();
+    EXPECT_EQ(r.download_count(), c.after) << c.before;
+    EXPECT_EQ(r.bytes[70], c.low) << c.before;
+    EXPECT_EQ(r.bytes[71], c.high) << c.before;
+  }
+  HitRecord r;
+  r.set_download_count(70000);
+  r.reset();
+  EXPECT_EQ(r.download_count(), 0u);
+  EXPECT_EQ(r.bytes[70], 0);
 }
 
 }  // namespace

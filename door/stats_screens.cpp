@@ -122,7 +122,7 @@ void show_file_stats(Door& d) {
   console::displn(s, "$MAGENTA$Uploaded By                : $WHITE$" + d.state.uploader.str());
   console::displn(s, "$MAGENTA$Date of Upload             : $WHITE$" + d.state.upload_date.str());
   console::displn(s, "$MAGENTA$Number of times Downloaded : $WHITE$" +
-                         support::int_text(d.hit.download_count()).str());
+                         support::real_text(d.hit.download_count(), 0, 0).str());
   console::displn(
       s, "$MAGENTA$Last Download Date         : $WHITE$" + d.state.last_download_date.str());
   console::wait_for_enter(s);

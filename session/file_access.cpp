@@ -252,6 +252,16 @@ std::int32_t handle_position(const Session& s) {
   return s.files.last_position;
 }
 
+std::int64_t handle_size(Session& s, int handle) {
+  const pc::DosWideResult r = s.machine.dos.file_size(static_cast<std::uint16_t>(handle));
+  s.files.last_error = r.error;
+  if (!r.ok()) {
+    detail::report(s, r.error, "LSEEK", detail::Retry::kLast, handle);
+    return -1;
+  }
+  return static_cast<std::int64_t>(r.value);
+}
+
 void handle_seek_text_end(Session& s, int handle) {
   if (!handle_seek(s, handle, 0, kSeekEnd)) return;
   std::int32_t size = handle_position(s);

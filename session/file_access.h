@@ -62,6 +62,10 @@ bool handle_seek_record(Session& s, int handle, std::uint16_t index, std::uint16
 // end by 0 the file size.
 std::int32_t handle_position(const Session& s);
 
+// The size in bytes of the open file however large (a seek to the end names at most 4 GiB - 1),
+// the position left as it was; -1 after a (reported) failure.
+std::int64_t handle_size(Session& s, int handle);
+
 // Positions an append in a text file: at its end, or over the Ctrl-Z that ends its text.
 void handle_seek_text_end(Session& s, int handle);
 

@@ -69,10 +69,13 @@ struct Run {
 // text into out + len. Only a line that crosses the end of the buffer, or one the four-block
 // step does not take whole, comes here.
 Run take_run(const char* p, const char* end, char* out, std::size_t& len, std::size_t limit) {
-  const char* stop = p;
-  while (stop < end && *stop != '\n' && *stop != '\r' && *stop != kCtrlZ) ++stop;
-  const auto n = static_cast<std::size_t>(stop - p);
   const std::size_t free = limit - len;
+  // One character past the room is enough to know the text is full: a long stretch without
+  // line ends is then looked at a piece at a time, not to the end of the buffer for each piece.
+  const char* const last = static_cast<std::size_t>(end - p) > free ? p + free + 1 : end;
+  const char* stop = p;
+  while (stop < last && *stop != '\n' && *stop != '\r' && *stop != kCtrlZ) ++stop;
+  const auto n = static_cast<std::size_t>(stop - p);
   if (n > free) {
     std::memcpy(out + len, p, free);
     len += free;
@@ -193,11 +196,11 @@ bool text_eof_after_fill(Session& s, TextFile& f) {
 
 namespace {
 
-// fast_read_line for any line, buffer and room, a run of characters at a time.
+// fast_read_line for any line, buffer and room, a run of characters at a time, going on from
+// the len ordinary characters already taken into out.
 [[gnu::noinline]] std::size_t read_line_by_runs(Session& s, TextFile& f, std::size_t room,
-                                                char* out) {
+                                                char* out, std::size_t len) {
   const std::size_t limit = room == 0 ? 0 : room - 1;
-  std::size_t len = 0;
   for (;;) {
     if (f.position >= f.end && !fill(s, f)) break;  // data exhausted
     const char* const buf = f.buffer();
@@ -243,19 +246,21 @@ std::size_t fast_read_line(Session& s, TextFile& f, std::size_t room, char* out)
   if (room > 64 && at + 64 <= end) {
     const char* const p = f.buffer() + at;
     const std::uint64_t ends = support::copy_64_line_ends(p, out);
-    if (ends != 0) {
-      const auto k = static_cast<std::size_t>(std::countr_zero(ends));
-      if (p[k] == '\n') {
-        f.position = at + k + 1;
-        return k;
-      }
-      if (p[k] == '\r' && at + k + 1 < end && p[k + 1] == '\n') {
-        f.position = at + k + 2;
-        return k;
-      }
+    const auto k = static_cast<std::size_t>(std::countr_zero(ends));  // 64 when there is none
+    if (k < 64 && p[k] == '\n') {
+      f.position = at + k + 1;
+      return k;
     }
+    if (k < 64 && p[k] == '\r' && at + k + 1 < end && p[k + 1] == '\n') {
+      f.position = at + k + 2;
+      return k;
+    }
+    // The k characters before the end found, or all 64, are taken: a long line goes on from
+    // there rather than being looked at again.
+    f.position = at + k;
+    return read_line_by_runs(s, f, room, out, k);
   }
-  return read_line_by_runs(s, f, room, out);
+  return read_line_by_runs(s, f, room, out, 0);
 }
 
 std::size_t read_line(Session& s, TextFile& f, std::size_t limit, char* out) {
@@ -274,14 +279,9 @@ std::size_t read_line(Session& s, TextFile& f, std::size_t limit, char* out) {
   }
 }
 
-std::int32_t open_file_size(Session& s, TextFile& f) {
+std::int64_t open_file_size(Session& s, TextFile& f) {
   if (f.mode == TextMode::closed || f.handle == -1) return -1;
-  if (!session::handle_seek(s, f.handle, 0, session::kSeekCurrent)) return -1;
-  std::int32_t here = session::handle_position(s);
-  if (!session::handle_seek(s, f.handle, 0, session::kSeekEnd)) return -1;
-  std::int32_t size = session::handle_position(s);
-  if (!session::handle_seek(s, f.handle, here, session::kSeekStart)) return -1;
-  return size;
+  return session::handle_size(s, f.handle);
 }
 
 }  // namespace session

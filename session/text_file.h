@@ -118,7 +118,8 @@ void read_line(Session& s, TextFile& f, PStr<N>& text, std::size_t limit = N) {
   text.set_size(read_line(s, f, limit, text.data()));
 }
 
-// Size in bytes of the open file, or -1 when closed or on any DOS error; the position stays.
-std::int32_t open_file_size(Session& s, TextFile& f);
+// Size in bytes of the open file however large, or -1 when closed or on any DOS error; the
+// position stays.
+std::int64_t open_file_size(Session& s, TextFile& f);
 
 }  // namespace session

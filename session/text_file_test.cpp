@@ -188,6 +188,26 @@ TEST_F(TextFileTest, FastReadLineAgreesWithCharacterRulesAroundItsSixtyFourChara
   }
 }
 
+// A stretch of tens of thousands of characters without a line end comes in pieces of room - 1
+// with the character after each lost, across the ends of the log's buffer, with CRs inside it
+// (which take no room) and a line end or Ctrl-Z after it.
+TEST_F(TextFileTest, LongStretchWithoutLineEndsComesInPiecesByTheCharacterRules) {
+  std::string stretch;
+  for (std::size_t i = 0; i < 40000; ++i) {
+    stretch += i % 997 == 0 ? '\r' : static_cast<char>('a' + i * 7 % 26);
+  }
+  for (const std::string& after : {std::string("\r\nNEXT\n"), kZ + "NEXT\n", std::string("\n")}) {
+    const std::string data = "HEAD\r\n" + stretch + after + stretch.substr(0, 300);
+    for (std::size_t room : {std::size_t{2}, std::size_t{65}, std::size_t{81}, std::size_t{200}}) {
+      for (std::size_t buffer : {std::size_t{100}, TextFile::kLogBuffer}) {
+        const int reads = static_cast<int>(stretch.size() / (room - 1) + 700);
+        ASSERT_EQ(read_lines(data, room, buffer, reads), reference_lines(data, room, reads))
+            << "after " << after.size() << " room " << room << " buffer " << buffer;
+      }
+    }
+  }
+}
+
 TEST_F(TextFileTest, FastReadLineIntoTextCutsRoomToItsSize) {
   host.write_file("LOG.TXT", "ABCDEFGHIJKL\n");
   TextFile f;
@@ -344,7 +364,38 @@ TEST_F(TextFileTest, OpenFileSizeKeepsThePosition) {
   }
   fast_read_line(s, f, 81, text);
   EXPECT_EQ(text.view(), kZ);
+  // A size DOS cannot give is -1.
+  faulty.fail(fault(rig::FileOp::kSize, "SIZE.TXT", 0x1F));
+  EXPECT_EQ(open_file_size(s, f), -1);
   text_close(s, f);
+}
+
+// The log's last lines lie across and past the 4 GiB mark (a sparse file: the rest is zeros that
+// take no disk). Moved to just before the mark, the driver reads on across it, one DOS read
+// ending right at it or spanning it, and finds the real end rather than the start again.
+TEST_F(TextFileTest, ReadingGoesOnAcrossFourGibToTheRealEnd) {
+  constexpr std::uint64_t k4G = 0x100000000ull;
+  const std::string tail =
+      "ZD ,JOHN SMITH,01-15-1992,12:30,CROSSES.ZIP,Z,1,2400\r\n"
+      "ZD ,MARY JONES,01-16-1992,08:00,PAST.ZIP,Z,0,9600\r\n";
+  const std::uint64_t at = k4G - 50;
+  host.write_sparse("BIG.LOG", at + tail.size(), at, tail);
+  for (std::size_t buffer : {std::size_t{50}, std::size_t{7}, TextFile::kLogBuffer}) {
+    TextFile f;
+    open_read(f, "C:\\BIG.LOG", buffer);
+    EXPECT_EQ(open_file_size(s, f), static_cast<std::int64_t>(at + tail.size()));
+    ASSERT_TRUE(handle_seek(s, f.handle, -static_cast<std::int32_t>(tail.size()), kSeekEnd));
+    std::vector<std::string> got;
+    PStr<80> line;
+    while (!text_eof(s, f) && got.size() < 5) {
+      fast_read_line(s, f, 81, line);
+      got.emplace_back(line.view());
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"ZD ,JOHN SMITH,01-15-1992,12:30,CROSSES.ZIP,Z,1,2400",
+                                             "ZD ,MARY JONES,01-16-1992,08:00,PAST.ZIP,Z,0,9600"}))
+        << "buffer " << buffer;
+    text_close(s, f);
+  }
 }
 
 TEST_F(TextFileTest, BufferCanOnlyBeGivenWhileClosed) {

@@ -50,6 +50,17 @@ void FakeHost::write_file(std::string_view relative, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+void FakeHost::write_sparse(std::string_view relative, std::uint64_t size, std::uint64_t at,
+                            std::string_view bytes) {
+  write_file(relative, "");
+  const std::filesystem::path p(path(relative));
+  std::error_code ec;
+  std::filesystem::resize_file(p, size, ec);
+  std::fstream out(p, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(at));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 std::string FakeHost::read_file(std::string_view relative) const {
   std::ifstream in(path(relative), std::ios::binary);
   if (!in) return {};

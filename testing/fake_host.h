@@ -10,6 +10,7 @@
 // Standard error goes to standard_error.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +51,10 @@ class FakeHost {
   void write_file(std::string_view relative, std::string_view bytes);
   std::string read_file(std::string_view relative) const;  // "" when it cannot be read
   bool exists(std::string_view relative) const;
+  // A file of size bytes, zeros but for bytes at offset at (bytes that reach past size make it
+  // longer), written as a sparse file: a file of several GiB takes no room on the disk.
+  void write_sparse(std::string_view relative, std::uint64_t size, std::uint64_t at,
+                    std::string_view bytes);
   void make_directory(std::string_view relative);
 
   host::FileSystem& files() { return *files_; }

@@ -19,6 +19,7 @@ constexpr std::uint32_t kArenaStart = 0x1000;
 constexpr std::uint32_t kArenaLimit = 0xFFFF;
 constexpr std::uint8_t kFreshMemory = 0xE5;
 
+// The largest position DX:AX can hold; the model's own positions go further (see seek).
 constexpr std::uint32_t kMaxPosition = 0xFFFFFFFFu;
 
 std::string_view asciiz(std::string_view s) {
@@ -161,7 +162,7 @@ struct Dos::Handle {
   std::uint16_t device_bits = 0;
   host::FileId file = -1;
   std::uint8_t access = open_mode::kReadWrite;
-  std::uint32_t position = 0;
+  std::uint64_t position = 0;  // as wide as a host file's, so a large file is read to its end
   bool written = false;
   int drive = -1;
   bool standard_error = false;
@@ -270,10 +271,7 @@ DosResult Dos::write(std::uint16_t handle, const std::uint8_t* buffer, std::uint
     std::uint16_t e = files().truncate(h->file, h->position);
     return e == dos_error::kNone ? done(0) : fail(e);
   }
-  // A file never grows past the largest position DOS can name.
-  const std::uint32_t room = kMaxPosition - h->position;
-  const std::size_t n = std::min<std::size_t>(count, room);
-  auto r = files().write(h->file, h->position, std::span<const std::uint8_t>(buffer, n));
+  auto r = files().write(h->file, h->position, std::span<const std::uint8_t>(buffer, count));
   if (!r.ok()) return fail(r.error);
   if (!h->device) h->position += r.value;
   return done(r.value);
@@ -284,17 +282,26 @@ DosResult Dos::seek(std::uint16_t handle, std::int32_t offset, std::uint8_t orig
   if (h == nullptr) return fail(dos_error::kInvalidHandle);
   if (origin > seek_origin::kEnd) return fail(dos_error::kInvalidFunction);
   if (h->device) return done(0);
-  std::int64_t from = 0;
+  std::uint64_t from = 0;
   if (origin == seek_origin::kCurrent) from = h->position;
   if (origin == seek_origin::kEnd) {
     auto size = files().size(h->file);
     if (!size.ok()) return fail(size.error);
-    from = static_cast<std::int64_t>(std::min<std::uint64_t>(size.value, kMaxPosition));
+    from = size.value;
   }
-  const std::int64_t to = from + offset;
-  if (to < 0 || to > static_cast<std::int64_t>(kMaxPosition)) return fail(dos_error::kSeekError);
-  h->position = static_cast<std::uint32_t>(to);
-  return done(h->position);
+  const std::int64_t move = offset;
+  if (move < 0 && static_cast<std::uint64_t>(-move) > from) return fail(dos_error::kSeekError);
+  h->position =
+      move < 0 ? from - static_cast<std::uint64_t>(-move) : from + static_cast<std::uint64_t>(move);
+  return done(static_cast<std::uint32_t>(std::min<std::uint64_t>(h->position, kMaxPosition)));
+}
+
+DosWideResult Dos::file_size(std::uint16_t handle) {
+  Handle* h = handle_at(handle);
+  if (h == nullptr) return DosWideResult{dos_error::kInvalidHandle, 0};
+  if (h->file < 0 || h->device) return DosWideResult{};
+  auto size = files().size(h->file);
+  return DosWideResult{size.error, size.ok() ? size.value : 0};
 }
 
 DosResult Dos::close(std::uint16_t handle) {

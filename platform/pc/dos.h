@@ -6,6 +6,10 @@
 // error code, or carry clear with AX (or DX:AX). Paths are DOS paths as the host file system maps
 // them (see platform/host/files.h); a name ends at its first NUL, as an ASCIIZ string does.
 //
+// A file's position is kept as wide as the host's (64 bits), so a host file of 4 GiB or more is
+// read and written to its end as any other; only what a call gives back in the registers is held
+// to their 32 bits (see seek), and file_size tells the full size.
+//
 // Handles 0-4 are the standard devices (CON, CON, CON, AUX, PRN): reads give 0 bytes, writes are
 // taken whole and dropped, except that standard error (handle 2) writes to the host's standard
 // error when the machine has one. The name NUL opens the null device. A host path naming a
@@ -51,6 +55,14 @@ struct DosResult {
   [[nodiscard]] std::uint16_t ax() const {
     return ok() ? static_cast<std::uint16_t>(value & 0xFFFFu) : error;
   }
+};
+
+// The answer of a model call beside DOS that gives a size too wide for DX:AX.
+struct DosWideResult {
+  std::uint16_t error = dos_error::kNone;
+  std::uint64_t value = 0;
+
+  [[nodiscard]] bool ok() const { return error == dos_error::kNone; }
 };
 
 // The open mode byte (AL of the open call): access in bits 0-2, sharing in bits 4-6.
@@ -153,7 +165,10 @@ class Dos {
   // full (carry clear). A count of 0 sets the file's size to the position.
   DosResult write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count);
   // Move the position (42h); origin 0 start, 1 current, 2 end; offset is signed. value = the new
-  // position. A position before the start of the file is refused with kSeekError.
+  // position. A position before the start of the file is refused with kSeekError. Past
+  // FFFFFFFFh the move is made in full (reads go on from there), but value holds FFFFFFFFh, the
+  // largest position DX:AX can name: the low 32 bits would pass for a position near the start,
+  // and a caller that seeks back to it and writes or truncates there would damage the file.
   DosResult seek(std::uint16_t handle, std::int32_t offset, std::uint8_t origin);
   DosResult close(std::uint16_t handle);  // 3Eh
   // Lock (5C00h) or unlock (5C01h) a region. A region another opener reads or writes while it is
@@ -162,6 +177,9 @@ class Dos {
   DosResult unlock(std::uint16_t handle, std::uint32_t offset, std::uint32_t length);
   // IOCTL get device information (4400h). value = DX (see device_info).
   DosResult device_information(std::uint16_t handle);
+  // The size in bytes of an open file however large (0 for a device). Not a DOS call: a seek to
+  // the end can only say FFFFFFFFh for a host file of 4 GiB or more.
+  DosWideResult file_size(std::uint16_t handle);
 
   // Why an operation on path failed with error, as the host sees it: for the sysop's messages.
   // Not a DOS call; DOS itself had only the error code to give.

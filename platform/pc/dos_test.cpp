@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,68 @@ TEST_F(DosTest, ReadWriteSeekAndSize) {
   EXPECT_EQ(dos.seek(h, 0, seek_origin::kEnd).value, 3u);
   EXPECT_TRUE(dos.close(h).ok());
   EXPECT_EQ(host.read_file("REC.DAT"), "012");
+}
+
+// A host file larger than DOS could hold: the handle's position is kept in full, so it is read
+// and written to its end, while DX:AX of a seek past FFFFFFFFh hold FFFFFFFFh.
+TEST_F(DosTest, FilePastFourGibIsReadToItsEndWhileSeeksNameAtMostFFFFFFFFh) {
+  constexpr std::uint64_t k4G = 0x100000000ull;
+  const std::string line = "PAST FOUR GIB\r\n";
+  host.write_sparse("BIG.LOG", k4G + 200, k4G + 10, line);
+  const std::uint16_t h = open_ok("BIG.LOG", open_mode::kReadWrite | open_mode::kDenyNone);
+  EXPECT_EQ(dos.file_size(h).value, k4G + 200);
+  EXPECT_EQ(dos.seek(h, 0, seek_origin::kEnd).value, 0xFFFFFFFFu);
+  EXPECT_EQ(dos.seek(h, -190, seek_origin::kEnd).value, 0xFFFFFFFFu);
+  std::uint8_t buf[300];
+  DosResult r = dos.read(h, buf, static_cast<std::uint16_t>(line.size()));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), r.value), line);
+  // The rest of the file, then its real end.
+  EXPECT_EQ(dos.read(h, buf, sizeof buf).value, 200u - 10u - line.size());
+  EXPECT_EQ(dos.read(h, buf, sizeof buf).value, 0u);
+
+  // Relative moves keep the full position: across the 4 GiB mark and back below it.
+  EXPECT_EQ(dos.seek(h, 0x7FFFFFFF, seek_origin::kStart).value, 0x7FFFFFFFu);
+  EXPECT_EQ(dos.seek(h, 0x7FFFFFFE, seek_origin::kCurrent).value, 0xFFFFFFFDu);
+  EXPECT_EQ(write_text(h, "ABCDEF").value, 6u);  // over the 4 GiB mark
+  EXPECT_EQ(dos.seek(h, 0, seek_origin::kCurrent).value, 0xFFFFFFFFu);
+  EXPECT_EQ(dos.seek(h, -6, seek_origin::kCurrent).value, 0xFFFFFFFDu);
+  r = dos.read(h, buf, 6);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), r.value), "ABCDEF");
+  EXPECT_EQ(dos.seek(h, -4, seek_origin::kCurrent).value, 0xFFFFFFFFu);  // 4 GiB - 1 itself
+  EXPECT_EQ(dos.seek(h, -1, seek_origin::kCurrent).value, 0xFFFFFFFEu);
+  // From past the mark back by 2 GiB lands at its full position less 2 GiB.
+  dos.seek(h, -10, seek_origin::kEnd);
+  EXPECT_EQ(dos.seek(h, std::numeric_limits<std::int32_t>::min(), seek_origin::kCurrent).value,
+            0x80000000u + 190u);
+  EXPECT_EQ(dos.seek(h, -1, seek_origin::kStart).error, dos_error::kSeekError);  // still refused
+
+  // Writing at the end makes the file longer than 4 GiB + 200.
+  dos.seek(h, 0, seek_origin::kEnd);
+  EXPECT_EQ(write_text(h, "TAIL").value, 4u);
+  EXPECT_EQ(dos.file_size(h).value, k4G + 204);
+  EXPECT_TRUE(dos.close(h).ok());
+
+  // A directory entry holds at most FFFFFFFFh, too.
+  FindData dta;
+  ASSERT_TRUE(dos.find_first("BIG.LOG", attribute::kAll, dta).ok());
+  EXPECT_EQ(dta.found.size, 0xFFFFFFFFu);
+}
+
+TEST_F(DosTest, FileSizeOfHandles) {
+  host.write_file("A.TXT", "abc");
+  const std::uint16_t h = open_ok("A.TXT", open_mode::kRead);
+  EXPECT_EQ(dos.seek(h, 2, seek_origin::kStart).value, 2u);
+  EXPECT_EQ(dos.file_size(h).value, 3u);
+  EXPECT_EQ(dos.seek(h, 0, seek_origin::kCurrent).value, 2u);  // the position stays
+  dos.close(h);
+  EXPECT_EQ(dos.file_size(h).error, dos_error::kInvalidHandle);
+  EXPECT_EQ(dos.file_size(999).error, dos_error::kInvalidHandle);
+  const std::uint16_t nul = open_ok("NUL", open_mode::kWrite);
+  EXPECT_TRUE(dos.file_size(nul).ok());
+  EXPECT_EQ(dos.file_size(nul).value, 0u);
+  EXPECT_EQ(dos.file_size(1).value, 0u);  // standard output
+  dos.close(nul);
 }
 
 TEST_F(DosTest, HandleAccessAndInvalidHandles) {

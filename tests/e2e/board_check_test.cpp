@@ -202,5 +202,18 @@ TEST(BoardCheck, EachProblemGetsItsLineAndNothingChanges) {
   }
 }
 
+// A log past the 4 GiB a DOS position can name, sparse so that it takes no disk.
+TEST(BoardCheck, TransferLogPastFourGibShowsItsFullSize) {
+  Board board;
+  ASSERT_TRUE(board.ok());
+  fs::resize_file(board.node() + "/DOWNLOAD.TXT", 0x140000000ull);
+  const Checked c = run_check(board, {});
+  EXPECT_EQ(c.exit_code, 0) << c.report;
+  const std::size_t at = c.report.find("ok      transfer log (PCBOARD.DAT line 46): ");
+  ASSERT_NE(at, std::string::npos) << c.report;
+  const std::string line = c.report.substr(at, c.report.find('\n', at) - at);
+  EXPECT_NE(line.find(": 5,368,709,120 bytes"), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace e2e
