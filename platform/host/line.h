@@ -72,7 +72,9 @@ class LineDevice {
 
 // Opens what a TALLYSCOPE_COMn value names: "stdio", "fd:N", "tcp:HOST:PORT",
 // "listen:HOST:PORT" (waits for one caller) or a tty device path, then options after commas:
-// "telnet", "base=N", "irq=N". On failure gives null and a one-line reason in error.
+// "telnet", "utf8" or "auto" (the terminal's character set, line_charset.h), "base=N", "irq=N".
+// On failure gives null and a one-line reason in error. "auto" asks the terminal first, waiting
+// for its answers (at most about 600 ms).
 std::unique_ptr<LineDevice> open_line(std::string_view value, std::string& error);
 
 // Signals for main to install once: SIGHUP and SIGTERM mean the host dropped the caller, so

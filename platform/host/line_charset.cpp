@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/host/position_reports.h"
+#include "platform/host/telnet.h"
+#include "platform/host/terminal_probe.h"
 
 namespace host {
 
@@ -128,6 +130,17 @@ int CharsetLine::wait_fd() const {
 void CharsetLine::hang_up() {
   send_held();
   inner_->hang_up();
+}
+
+std::unique_ptr<LineDevice> with_charset(std::unique_ptr<LineDevice> line, CharsetOption option,
+                                         Clock& clock) {
+  if (option == CharsetOption::utf8) {
+    return std::make_unique<CharsetLine>(std::move(line), LineCharset::utf8);
+  }
+  TelnetLine* const telnet = dynamic_cast<TelnetLine*>(line.get());
+  const TerminalFound found = find_terminal_charset(*line, telnet, clock);
+  return std::make_unique<CharsetLine>(std::move(line), found.charset, found.typed,
+                                       found.reports_owed);
 }
 
 }  // namespace host

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/host/clock.h"
 #include "platform/host/cp437_utf8.h"
 #include "platform/host/line.h"
 
@@ -68,5 +69,13 @@ class CharsetLine final : public LineDevice {
   std::array<std::uint8_t, kMaxUtf8PerCp437 - 1> held_{};
   std::size_t held_size_ = 0;
 };
+
+// What a line's options ask for: UTF-8, or what the terminal turns out to draw.
+enum class CharsetOption : std::uint8_t { utf8, detect };
+
+// Puts the character set on a line. Finding the terminal out happens now, waiting through the
+// clock for its answers (at most kProbeBudgetMs, terminal_probe.h).
+std::unique_ptr<LineDevice> with_charset(std::unique_ptr<LineDevice> line, CharsetOption option,
+                                         Clock& clock);
 
 }  // namespace host

@@ -1,11 +1,16 @@
 #include "platform/host/line_charset.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 #include <string_view>
 
+#include "platform/host/telnet.h"
 #include "testing/fake_line.h"
 
 namespace host {
@@ -166,6 +171,68 @@ TEST(CharsetLine, FullInputWaitsInTheLineBelow) {
   EXPECT_EQ(r.far->available(), 10u);
   EXPECT_EQ(r.read_all().size(), CharsetLine::kInputCapacity);
   EXPECT_EQ(r.read_all().size(), 10u);
+}
+
+// Reads what the far end has been sent, waiting a little for it.
+std::string drain(int fd, std::size_t want) {
+  std::string got;
+  for (int tries = 0; tries < 200 && got.size() < want; ++tries) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+std::string take(LineDevice& line, std::size_t want) {
+  std::string got;
+  for (int tries = 0; tries < 200 && got.size() < want; ++tries) {
+    line.pump();
+    std::uint8_t buf[256];
+    const std::size_t n = line.read(buf);
+    got.append(reinterpret_cast<char*>(buf), n);
+    if (n == 0) {
+      pollfd p{line.wait_fd(), POLLIN, 0};
+      ::poll(&p, 1, 10);
+    }
+  }
+  return got;
+}
+
+TEST(CharsetLine, OpenedByTheUtf8OptionAboveTelnet) {
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  std::string error;
+  auto line = open_line("fd:" + std::to_string(sv[0]) + ",telnet,utf8,irq=3", error);
+  ASSERT_NE(line, nullptr) << error;
+  EXPECT_EQ(line->wiring.irq, 3);
+  EXPECT_NE(dynamic_cast<CharsetLine*>(line.get()), nullptr);
+  line->write(as_bytes("\xCD\xFF"));
+  line->flush(1000);
+  const std::vector<std::uint8_t> hello = TelnetFilter::greeting();
+  const std::string greeting(hello.begin(), hello.end());
+  EXPECT_EQ(drain(sv[1], greeting.size() + 5), greeting + "═\xC2\xA0");
+  // The telnet layer takes its commands out first; the UTF-8 around them is decoded.
+  const std::string caller = "\xC3\xFF\xF1\xA9\r\n";  // é with a NOP inside, then a line end
+  ASSERT_EQ(::write(sv[1], caller.data(), caller.size()), static_cast<ssize_t>(caller.size()));
+  EXPECT_EQ(take(*line, 2), "\x82\r");
+  ::close(sv[1]);
+}
+
+TEST(CharsetLine, WithoutTheOptionTheLineCarriesCp437) {
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  std::string error;
+  auto line = open_line("fd:" + std::to_string(sv[0]), error);
+  ASSERT_NE(line, nullptr) << error;
+  EXPECT_EQ(dynamic_cast<CharsetLine*>(line.get()), nullptr);
+  line->write(as_bytes("\xCD\x82"));
+  line->flush(1000);
+  EXPECT_EQ(drain(sv[1], 2), "\xCD\x82");
+  ::close(sv[1]);
 }
 
 }  // namespace

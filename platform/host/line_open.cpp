@@ -10,10 +10,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/host/clock_real.h"
 #include "platform/host/line.h"
+#include "platform/host/line_charset.h"
 #include "platform/host/line_fd.h"
 #include "platform/host/telnet.h"
 
@@ -206,24 +209,32 @@ std::unique_ptr<LineDevice> open_base(std::string_view line, std::string& error)
 std::unique_ptr<LineDevice> open_line(std::string_view value, std::string& error) {
   const std::vector<std::string_view> parts = split(value, ',');
   bool telnet = false;
+  std::optional<CharsetOption> charset;
   LineWiring wiring;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::string_view opt = parts[i];
     unsigned long n = 0;
     if (opt == "telnet") {
       telnet = true;
+    } else if (opt == "utf8" || opt == "auto") {
+      charset = opt == "utf8" ? CharsetOption::utf8 : CharsetOption::detect;
     } else if (opt.starts_with("base=") && parse_number(opt.substr(5), 0xFFFF, n) && n != 0) {
       wiring.base = static_cast<std::uint16_t>(n);
     } else if (opt.starts_with("irq=") && parse_number(opt.substr(4), 7, n) && n != 0) {
       wiring.irq = static_cast<std::uint8_t>(n);
     } else {
-      error = "unknown line option \"" + std::string(opt) + "\" (telnet, base=N, irq=1..7)";
+      error =
+          "unknown line option \"" + std::string(opt) + "\" (telnet, utf8, auto, base=N, irq=1..7)";
       return nullptr;
     }
   }
   std::unique_ptr<LineDevice> line = open_base(parts[0], error);
   if (!line) return nullptr;
   if (telnet) line = std::make_unique<TelnetLine>(std::move(line));
+  if (charset) {
+    RealClock clock;
+    line = with_charset(std::move(line), *charset, clock);
+  }
   line->wiring = wiring;
   return line;
 }
