@@ -29,7 +29,8 @@ Environment:
   TALLYSCOPE_DRIVE_C     host folder that is DOS drive C: (any letter A to Z)
   TALLYSCOPE_COM1..8     what the serial port is wired to: stdio, fd:N, tcp:HOST:PORT,
                          listen:HOST:PORT or a device such as /dev/ttyS0; add ,telnet to
-                         run the telnet protocol on the line
+                         run the telnet protocol on the line, ,utf8 for a caller whose
+                         terminal draws UTF-8 (CP437 otherwise), ,auto to find that out
   TALLYSCOPE_LPT1..3     host file or device the printer port prints to
   TALLYSCOPE_CONSOLE     terminal, stream or none: the sysop's local screen and keyboard
   PCBDOOR, PRODEBUG, CAPFILE, RETRY_COUNT, COMBASE, COMIRQ, NO16550, PCB, OVCRT
