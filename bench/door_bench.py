@@ -71,7 +71,7 @@ class Door:
         self.taking_since = None
         env = {k: v for k, v in os.environ.items()
                if not k.startswith("TALLYSCOPE_") and k != "PCBDOOR"}
-        env.update(TALLYSCOPE_DRIVE_C=self.board, TALLYSCOPE_COM1="fd:3",
+        env.update(TALLYSCOPE_DRIVE_C=self.board, TALLYSCOPE_COM1=args.line,
                    TALLYSCOPE_CONSOLE="none")
         here = os.getcwd()
         os.chdir(node)  # the door's temporary files go into the node directory
@@ -508,6 +508,8 @@ def main():
     ap.add_argument("--passes", type=int, default=5)
     ap.add_argument("--scan-passes", type=int, default=3)
     ap.add_argument("--idle-seconds", type=float, default=10.0)
+    ap.add_argument("--line", default="fd:3", help="the door's TALLYSCOPE_COM1: the caller's "
+                    "socket is descriptor 3, options may follow (fd:3,utf8)")
     args = ap.parse_args()
     os.makedirs(args.work, exist_ok=True)
     for tool in ("exe", "mkboard", "line_count"):
@@ -515,12 +517,15 @@ def main():
 
     size = os.path.getsize(args.log)
     small = os.path.getsize(args.small_log)
+    if not args.line.startswith("fd:3"):
+        ap.error("--line must name fd:3, the caller's socket")
     if not args.name or args.pick_name:
         args.name = pick_name(args.small_log, size / small)
         if args.pick_name:
             print(args.name)
             return
-    print("transfer log %s: %d bytes; name %s" % (args.log, size, args.name), flush=True)
+    print("transfer log %s: %d bytes; name %s; line %s" % (args.log, size, args.name, args.line),
+          flush=True)
     warm(args.log)
     warm(args.small_log)
 

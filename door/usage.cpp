@@ -31,7 +31,9 @@ Environment:
                          tcp:HOST:PORT, listen:HOST:PORT, unix:PATH, inherited (the
                          connected TCP socket the door was started with; inherited:PORT
                          by its local port) or a device such as /dev/ttyS0 (/dev/tty: the
-                         controlling terminal); add ,telnet to run the telnet protocol
+                         controlling terminal); add ,telnet to run the telnet protocol,
+                         ,utf8 for a caller whose terminal draws UTF-8 (CP437 otherwise),
+                         ,auto to find that out
   TALLYSCOPE_LPT1..3     host file or device the printer port prints to
   TALLYSCOPE_CONSOLE     terminal, stream or none: the sysop's local screen and keyboard
   PCBDOOR, PRODEBUG, CAPFILE, RETRY_COUNT, COMBASE, COMIRQ, NO16550, PCB, OVCRT

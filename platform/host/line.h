@@ -78,8 +78,10 @@ class LineDevice {
 // Opens what a TALLYSCOPE_COMn value names: "stdio", "fd:N" or "fd:IN:OUT", "tcp:HOST:PORT",
 // "listen:HOST:PORT" (waits for one caller), "unix:PATH", "inherited" or "inherited:PORT" (the
 // connected TCP socket among the descriptors the door was started with) or a tty device path
-// ("/dev/tty": the controlling terminal), then options after commas: "telnet", "base=N",
-// "irq=N". On failure gives null and a one-line reason in error.
+// ("/dev/tty": the controlling terminal), then options after commas: "telnet", "utf8" or
+// "auto" (the terminal's character set, line_charset.h), "base=N", "irq=N". On failure gives
+// null and a one-line reason in error. "auto" asks the terminal first, waiting for its answers
+// (at most about 600 ms).
 //
 // A line the door was handed (stdio, fd:, inherited, a tty) is left at a normal end as the board
 // needs it to go on with the caller: its modes and status flags as found, not shut down; only

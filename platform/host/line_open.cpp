@@ -10,9 +10,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "platform/host/clock_real.h"
 #include "platform/host/line.h"
+#include "platform/host/line_charset.h"
 #include "platform/host/line_fd.h"
 #include "platform/host/line_inherited.h"
 #include "platform/host/line_value.h"
@@ -215,6 +218,10 @@ std::unique_ptr<LineDevice> open_line(std::string_view value, std::string& error
   std::unique_ptr<LineDevice> line = open_base(named, error);
   if (!line) return nullptr;
   if (named.telnet) line = std::make_unique<TelnetLine>(std::move(line));
+  if (named.charset) {
+    RealClock clock;
+    line = with_charset(std::move(line), *named.charset, clock);
+  }
   line->wiring = named.wiring;
   return line;
 }

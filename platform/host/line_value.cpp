@@ -116,12 +116,15 @@ bool parse_line_value(std::string_view value, LineValue& named, std::string& err
     unsigned long n = 0;
     if (opt == "telnet") {
       named.telnet = true;
+    } else if (opt == "utf8" || opt == "auto") {
+      named.charset = opt == "utf8" ? CharsetOption::utf8 : CharsetOption::detect;
     } else if (opt.starts_with("base=") && parse_number(opt.substr(5), 0xFFFF, n) && n != 0) {
       named.wiring.base = static_cast<std::uint16_t>(n);
     } else if (opt.starts_with("irq=") && parse_number(opt.substr(4), 7, n) && n != 0) {
       named.wiring.irq = static_cast<std::uint8_t>(n);
     } else {
-      error = "unknown line option \"" + std::string(opt) + "\" (telnet, base=N, irq=1..7)";
+      error = "unknown line option \"" + std::string(opt) +
+              "\" (telnet, utf8, auto, base=N, irq=1..7)";
       return false;
     }
   }

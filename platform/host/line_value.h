@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/host/line.h"
+#include "platform/host/line_charset.h"
 
 namespace host {
 
@@ -28,6 +30,7 @@ struct LineValue {
   int in_fd = -1, out_fd = -1;   // fd:
   std::uint16_t local_port = 0;  // inherited:PORT; 0 takes the only one there is
   bool telnet = false;
+  std::optional<CharsetOption> charset;  // utf8 or auto; none: CP437 as the door sends it
   LineWiring wiring;
 };
 

@@ -55,9 +55,15 @@ void TelnetFilter::negotiate(std::uint8_t command, std::uint8_t option,
   const bool about_ours = command == kDo || command == kDont;
   const bool turn_on = command == kDo || command == kWill;
   Option& o = about_ours ? ours_[option] : theirs_[option];
-  const bool allowed = about_ours ? we_offer(option) : we_accept(option);
+  // The client may name its terminal once the door has asked it to.
+  const bool naming =
+      !about_ours && option == kTerminalType && name_state_ != TerminalName::not_asked;
+  const bool allowed = about_ours ? we_offer(option) : we_accept(option) || naming;
   const bool was_asked = o.asked;
   o.asked = false;
+  if (naming && !turn_on && name_state_ == TerminalName::waiting) {
+    name_state_ = TerminalName::refused;
+  }
   if (turn_on && !allowed) {
     // Refused; the option stays off. A peer that keeps asking is refused only so often.
     if (o.changes < kMaxChanges) {
@@ -71,12 +77,34 @@ void TelnetFilter::negotiate(std::uint8_t command, std::uint8_t option,
   ++o.changes;
   o.on = turn_on;
   // The answer to our own request needs no answer back.
-  if (turn_on && was_asked) return;
-  if (turn_on) {
-    put(replies, about_ours ? kWill : kDo, option);
-  } else {
-    put(replies, about_ours ? kWont : kDont, option);
+  if (!(turn_on && was_asked)) {
+    if (turn_on) {
+      put(replies, about_ours ? kWill : kDo, option);
+    } else {
+      put(replies, about_ours ? kWont : kDont, option);
+    }
   }
+  if (naming && turn_on && name_state_ == TerminalName::waiting) {
+    replies.insert(replies.end(), {kIac, kSb, kTerminalType, kSend, kIac, kSe});
+  }
+}
+
+std::vector<std::uint8_t> TelnetFilter::ask_terminal_name() {
+  std::vector<std::uint8_t> ask;
+  if (name_state_ != TerminalName::not_asked) return ask;
+  name_state_ = TerminalName::waiting;
+  theirs_[kTerminalType].asked = true;
+  put(ask, kDo, kTerminalType);
+  return ask;
+}
+
+void TelnetFilter::end_sub() {
+  if (name_state_ != TerminalName::waiting || sub_size_ < 2 || sub_[0] != kTerminalType ||
+      sub_[1] != kIs) {
+    return;
+  }
+  name_.assign(sub_.begin() + 2, sub_.begin() + static_cast<std::ptrdiff_t>(sub_size_));
+  name_state_ = TerminalName::given;
 }
 
 void TelnetFilter::receive(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& data,
@@ -97,10 +125,12 @@ void TelnetFilter::receive(std::span<const std::uint8_t> in, std::vector<std::ui
         break;
       case State::sub_iac:
         if (b == kSe) {
+          end_sub();
           state_ = State::data;
           break;
         }
         if (b == kIac) {  // an escaped 0xFF inside the sub-negotiation
+          if (sub_size_ < sub_.size()) sub_[sub_size_++] = b;
           state_ = State::sub;
           break;
         }
@@ -114,6 +144,7 @@ void TelnetFilter::receive(std::span<const std::uint8_t> in, std::vector<std::ui
           command_ = b;
           state_ = State::option;
         } else if (b == kSb) {
+          sub_size_ = 0;
           state_ = State::sub;
         } else {
           state_ = State::data;  // NOP, GA, AYT, break, ... carry nothing for the door
@@ -124,7 +155,11 @@ void TelnetFilter::receive(std::span<const std::uint8_t> in, std::vector<std::ui
         state_ = State::data;
         break;
       case State::sub:
-        if (b == kIac) state_ = State::sub_iac;
+        if (b == kIac) {
+          state_ = State::sub_iac;
+        } else if (sub_size_ < sub_.size()) {
+          sub_[sub_size_++] = b;
+        }
         break;
     }
   }
@@ -191,6 +226,12 @@ void TelnetLine::flush(int timeout_ms) {
   send_pending();
   inner_->flush(timeout_ms);
   if (!send_pending()) inner_->flush(timeout_ms);
+}
+
+void TelnetLine::ask_terminal_name() {
+  const std::vector<std::uint8_t> ask = filter_.ask_terminal_name();
+  pending_.insert(pending_.end(), ask.begin(), ask.end());
+  send_pending();
 }
 
 void TelnetLine::set_dtr(bool on) {

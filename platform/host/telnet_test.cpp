@@ -65,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"unknown_options_are_refused", IAC + DO + "\x18" + IAC + WILL + "\x1F", "",
                    IAC + WONT + "\x18" + IAC + DONT + "\x1F"},
         FilterCase{"the_caller_may_not_echo", IAC + WILL + "\x01", "", IAC + DONT + "\x01"},
+        FilterCase{"a_terminal_name_not_asked_for_is_refused",
+                   IAC + WILL + "\x18" + IAC + SB + "\x18" + BINARY + "ANSI" + IAC + SE + "k", "k",
+                   IAC + DONT + "\x18"},
         FilterCase{"a_refusal_of_an_option_not_on_is_not_answered",
                    IAC + DONT + "\x05" + IAC + WONT + "\x18", "", ""},
         FilterCase{"turning_echo_off_is_confirmed_once",
@@ -117,6 +120,55 @@ TEST(TelnetFilter, OptionsTurnOnWhenTheCallerAgrees) {
   EXPECT_TRUE(f.ours_on(kEcho));
   EXPECT_TRUE(f.theirs_on(kBinary));
   EXPECT_FALSE(f.theirs_on(kSuppressGoAhead));
+}
+
+const std::string TTYPE = "\x18";
+const std::string SEND_NAME = IAC + SB + TTYPE + "\x01" + IAC + SE;
+
+TEST(TelnetFilter, AsksTheClientToNameItsTerminal) {
+  const std::string answer =
+      "a" + IAC + WILL + TTYPE + "b" + IAC + SB + TTYPE + BINARY + "SyncTERM" + IAC + SE + "c";
+  // Every split point gives the same result as one read.
+  for (std::size_t cut = 0; cut <= answer.size(); ++cut) {
+    TelnetFilter f;
+    EXPECT_EQ(f.terminal_name_state(), TerminalName::not_asked);
+    EXPECT_EQ(text(f.ask_terminal_name()), IAC + DO + TTYPE);
+    EXPECT_EQ(f.terminal_name_state(), TerminalName::waiting);
+    std::vector<std::uint8_t> data, replies;
+    f.receive(bytes(answer.substr(0, cut)), data, replies);
+    f.receive(bytes(answer.substr(cut)), data, replies);
+    EXPECT_EQ(text(data), "abc") << "cut at " << cut;
+    EXPECT_EQ(text(replies), SEND_NAME) << "cut at " << cut;  // agreed: now say it
+    EXPECT_EQ(f.terminal_name_state(), TerminalName::given) << "cut at " << cut;
+    EXPECT_EQ(f.terminal_name(), "SyncTERM") << "cut at " << cut;
+    EXPECT_TRUE(f.ask_terminal_name().empty());  // asked once
+  }
+}
+
+TEST(TelnetFilter, TerminalNameRefusedOrNeverGiven) {
+  struct NameCase {
+    std::string in;
+    TerminalName state;
+    std::string replies;
+  };
+  const NameCase cases[] = {
+      {IAC + WONT + TTYPE, TerminalName::refused, ""},
+      // Agreed but the name cut short by a command: still to come.
+      {IAC + WILL + TTYPE + IAC + SB + TTYPE + BINARY + "VT" + IAC + "\xF1", TerminalName::waiting,
+       SEND_NAME},
+      // A name that answers no SEND of the door's (a SEND, not IS) is none.
+      {IAC + WILL + TTYPE + IAC + SB + TTYPE + "\x01" + IAC + SE, TerminalName::waiting, SEND_NAME},
+      {"", TerminalName::waiting, ""},
+  };
+  for (const NameCase& c : cases) {
+    TelnetFilter f;
+    f.ask_terminal_name();
+    std::vector<std::uint8_t> data, replies;
+    f.receive(bytes(c.in), data, replies);
+    EXPECT_EQ(f.terminal_name_state(), c.state) << text(bytes(c.in));
+    EXPECT_EQ(text(replies), c.replies);
+    EXPECT_EQ(f.terminal_name(), "");
+  }
 }
 
 TEST(TelnetFilter, GreetingOffersEchoSuppressGoAheadAndBinary) {
