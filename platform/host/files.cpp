@@ -183,11 +183,17 @@ FileResult<FileId> PosixFileSystem::create(std::string_view path, bool read_only
     return out;
   }
   auto o = std::make_unique<Open>();
-  o->fd = ::open(r.value.host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY,
+  // A link planted where the door writes would take what it writes (PCBOARD.SYS with the
+  // caller's password) anywhere on the host.
+  o->fd = ::open(r.value.host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
                  read_only ? 0444 : 0666);
   if (o->fd < 0) {
     int err = errno;
-    out.error = err == ENOENT ? dos_error::kPathNotFound : dos_error_of(err);
+    if (err == ELOOP) {
+      out.error = dos_error::kAccessDenied;
+    } else {
+      out.error = err == ENOENT ? dos_error::kPathNotFound : dos_error_of(err);
+    }
     return out;
   }
   o->readable = o->writable = true;

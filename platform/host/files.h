@@ -91,6 +91,9 @@ class FileSystem {
 
   virtual FileResult<FileId> open(std::string_view path, Access access, Sharing sharing) = 0;
   // Creates the file or truncates it (after the sharing check); opened for reading and writing.
+  // A name whose last component is a symbolic link is refused with access denied: what the door
+  // writes never lands outside the folder it names. (An open follows links: boards link shared
+  // files into node folders.)
   virtual FileResult<FileId> create(std::string_view path, bool read_only) = 0;
   // Read or write at a byte offset. A full disk shows as fewer bytes written, not as an error.
   virtual FileResult<std::uint32_t> read(FileId file, std::uint64_t offset,

@@ -218,6 +218,51 @@ TEST_F(FilesTest, NewFilesGetTheUpperCaseNamesDosGives) {
   EXPECT_TRUE(std::filesystem::exists(host_dir + "/lower.log"));
 }
 
+// A link planted in the node folder must not carry what the door writes out of it: a created
+// name whose last component is a link is refused and the link's target stays as it was. Files
+// reached through links are still opened (boards link shared files into node folders), and a
+// link on the way to the name is followed.
+TEST_F(FilesTest, CreateRefusesALinkAsTheNameItCreates) {
+  FileSystem& fs = scratch.files();
+  const std::string outside = dir("outside");
+  scratch.write_file("outside/secret", "kept");
+  dir("c/PCB");
+  const std::string pcb = scratch.path("c/PCB");
+  std::filesystem::create_symlink(outside + "/secret", pcb + "/PCBOARD.$$$");
+  std::filesystem::create_symlink(outside + "/missing", pcb + "/DANGLING");
+  std::filesystem::create_symlink(outside, pcb + "/SHARED");
+
+  struct Case {
+    std::string name;
+    std::uint16_t error;
+  };
+  const Case cases[] = {
+      {"C:\\c\\PCB\\PCBOARD.$$$", dos_error::kAccessDenied},
+      {"C:\\c\\PCB\\pcboard.$$$", dos_error::kAccessDenied},
+      {"C:\\c\\PCB\\DANGLING", dos_error::kAccessDenied},
+      {pcb + "/PCBOARD.$$$", dos_error::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    auto r = fs.create(c.name, false);
+    EXPECT_EQ(r.error, c.error) << c.name;
+    if (r.ok()) fs.close(r.value);
+  }
+  EXPECT_EQ(scratch.read_file("outside/secret"), "kept");
+  EXPECT_FALSE(std::filesystem::exists(outside + "/missing"));
+
+  auto opened = fs.open("C:\\c\\PCB\\PCBOARD.$$$", Access::kReadWrite, Sharing::kDenyNone);
+  ASSERT_TRUE(opened.ok());
+  const std::uint8_t data[] = {'K', 'E', 'P', 'T'};
+  EXPECT_EQ(fs.write(opened.value, 0, data).value, 4u);
+  fs.close(opened.value);
+  EXPECT_EQ(scratch.read_file("outside/secret"), "KEPT");
+
+  auto through = fs.create("C:\\c\\PCB\\SHARED\\NEW.TXT", false);
+  ASSERT_TRUE(through.ok());
+  fs.close(through.value);
+  EXPECT_TRUE(std::filesystem::exists(outside + "/NEW.TXT"));
+}
+
 // The other node's file system: it must outlive the body, holding its files until the child ends
 // (the child leaves with _exit, so it is never destroyed).
 PosixFileSystem& node_files(const std::string& root) {
