@@ -234,17 +234,20 @@ TEST_F(FilesTest, CreateRefusesALinkAsTheNameItCreates) {
 
   struct Case {
     std::string name;
+    bool fresh;
     std::uint16_t error;
   };
   const Case cases[] = {
-      {"C:\\c\\PCB\\PCBOARD.$$$", dos_error::kAccessDenied},
-      {"C:\\c\\PCB\\pcboard.$$$", dos_error::kAccessDenied},
-      {"C:\\c\\PCB\\DANGLING", dos_error::kAccessDenied},
-      {pcb + "/PCBOARD.$$$", dos_error::kAccessDenied},
+      {"C:\\c\\PCB\\PCBOARD.$$$", false, dos_error::kAccessDenied},
+      {"C:\\c\\PCB\\pcboard.$$$", false, dos_error::kAccessDenied},
+      {"C:\\c\\PCB\\PCBOARD.$$$", true, dos_error::kFileExists},
+      {"C:\\c\\PCB\\DANGLING", false, dos_error::kAccessDenied},
+      {"C:\\c\\PCB\\DANGLING", true, dos_error::kFileExists},
+      {pcb + "/PCBOARD.$$$", false, dos_error::kAccessDenied},
   };
   for (const Case& c : cases) {
-    auto r = fs.create(c.name, false);
-    EXPECT_EQ(r.error, c.error) << c.name;
+    auto r = c.fresh ? fs.create_new(c.name, false) : fs.create(c.name, false);
+    EXPECT_EQ(r.error, c.error) << c.name << (c.fresh ? " (new)" : "");
     if (r.ok()) fs.close(r.value);
   }
   EXPECT_EQ(scratch.read_file("outside/secret"), "kept");
@@ -261,6 +264,58 @@ TEST_F(FilesTest, CreateRefusesALinkAsTheNameItCreates) {
   ASSERT_TRUE(through.ok());
   fs.close(through.value);
   EXPECT_TRUE(std::filesystem::exists(outside + "/NEW.TXT"));
+}
+
+TEST_F(FilesTest, CreateNewRefusesWhatIsThereAndMakesWhatIsNot) {
+  FileSystem& fs = scratch.files();
+  scratch.write_file("PCBOARD.$$$", "old copy");
+  std::filesystem::create_hard_link(scratch.path("PCBOARD.$$$"), scratch.path("LINKED"));
+  EXPECT_EQ(fs.create_new("pcboard.$$$", false).error, dos_error::kFileExists);
+  EXPECT_EQ(fs.create_new("LINKED", false).error, dos_error::kFileExists);
+  EXPECT_EQ(scratch.read_file("PCBOARD.$$$"), "old copy");
+  EXPECT_EQ(fs.create_new("NODIR\\X", false).error, dos_error::kPathNotFound);
+  auto r = fs.create_new("new.$$$", false);
+  ASSERT_TRUE(r.ok());
+  const std::uint8_t data[] = {'n'};
+  EXPECT_EQ(fs.write(r.value, 0, data).value, 1u);
+  fs.close(r.value);
+  EXPECT_EQ(scratch.read_file("NEW.$$$"), "n");
+}
+
+// The copy takes the old file's place in one step: the name (and its case) and the permission
+// bits stay, and a reader who had the old file open goes on reading the old bytes.
+TEST_F(FilesTest, ReplaceTakesTheOldFilesPlaceInOneStep) {
+  DriveMap two;
+  two.drive[2] = dir("c");
+  two.drive[3] = dir("d");
+  scratch.write_file("c/pcboard.sys", "old image");
+  ::chmod(scratch.path("c/pcboard.sys").c_str(), 0640);
+  scratch.write_file("c/PCBOARD.$$$", "new image");
+  dir("c/SUB");
+  scratch.write_file("d/OTHER", "d");
+  PosixFileSystem fs(two, scratch.path("c"));
+  auto reader = fs.open("PCBOARD.SYS", Access::kRead, Sharing::kDenyNone);
+  ASSERT_TRUE(reader.ok());
+
+  EXPECT_EQ(fs.replace("PCBOARD.$$$", "D:\\OTHER"), dos_error::kNotSameDevice);
+  EXPECT_EQ(fs.replace("PCBOARD.$$$", "SUB"), dos_error::kAccessDenied);
+  EXPECT_EQ(fs.replace("NOSUCH", "PCBOARD.SYS"), dos_error::kFileNotFound);
+  EXPECT_EQ(fs.replace("SUB", "PCBOARD.SYS"), dos_error::kAccessDenied);
+  EXPECT_EQ(fs.replace("PCBOARD.$$$", "PCBOARD.SYS"), dos_error::kNone);
+
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(scratch.path("c"))) {
+    if (!e.is_directory()) names.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"pcboard.sys"});
+  EXPECT_EQ(scratch.read_file("c/pcboard.sys"), "new image");
+  struct stat st {};
+  ASSERT_EQ(::stat(scratch.path("c/pcboard.sys").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  std::vector<std::uint8_t> buf(9);
+  EXPECT_EQ(fs.read(reader.value, 0, buf).value, 9u);
+  EXPECT_EQ(std::string(buf.begin(), buf.end()), "old image");
+  fs.close(reader.value);
 }
 
 // The other node's file system: it must outlive the body, holding its files until the child ends
