@@ -169,13 +169,16 @@ int handle_open(Session& s, std::string_view name, int mode) {
   return -1;
 }
 
-int handle_create(Session& s, std::string_view name) {
+namespace {
+
+int create_handle(Session& s, std::string_view name, bool fresh) {
   FileAccessState& fa = s.files;
   detail::set_last_name(s, name);
   fa.last_result = -1;
   std::string_view dos = detail::dos_name(name);
   if (dos.empty()) return -1;
-  pc::DosResult r = s.machine.dos.create(dos, pc::attribute::kNormal);
+  pc::DosResult r = fresh ? s.machine.dos.create_new(dos, pc::attribute::kNormal)
+                          : s.machine.dos.create(dos, pc::attribute::kNormal);
   note(s, r);
   if (!r.ok()) {
     detail::report(s, r.error, "CREAT", detail::Retry::kLast);
@@ -184,6 +187,16 @@ int handle_create(Session& s, std::string_view name) {
   int handle = fa.last_result;
   detail::remember_handle(s, handle, name);
   return handle;
+}
+
+}  // namespace
+
+int handle_create(Session& s, std::string_view name) {
+  return create_handle(s, name, false);
+}
+
+int handle_create_new(Session& s, std::string_view name) {
+  return create_handle(s, name, true);
 }
 
 int handle_read(Session& s, int handle, void* buffer, std::size_t count) {
@@ -286,6 +299,16 @@ bool file_exists(Session& s, std::string_view name) {
   if (dos.empty()) return false;
   pc::FindData dta;
   pc::DosResult r = s.machine.dos.find_first(dos, pc::attribute::kAll, dta);
+  note(s, r);
+  return r.ok();
+}
+
+bool replace_file(Session& s, std::string_view from, std::string_view to) {
+  detail::set_last_name(s, to);
+  std::string_view source = detail::dos_name(from);
+  std::string_view target = detail::dos_name(to);
+  if (source.empty() || target.empty()) return false;
+  pc::DosResult r = s.machine.dos.replace(source, target);
   note(s, r);
   return r.ok();
 }
