@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 
@@ -111,6 +112,13 @@ std::uint16_t refusal(const Open* o, bool Open::*allowed) {
 }
 
 }  // namespace
+
+void ignore_file_size_signal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
 
 PosixFileSystem::Open* PosixFileSystem::find_open(FileId file) {
   if (file < 0 || static_cast<std::size_t>(file) >= open_.size()) return nullptr;

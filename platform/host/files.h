@@ -153,6 +153,11 @@ struct DriveMap {
 // Reads TALLYSCOPE_DRIVE_A .. TALLYSCOPE_DRIVE_Z.
 DriveMap drives_from_environment(Environment& env);
 
+// For main to call once: SIGXFSZ is ignored, so that a write past a file-size limit the host set
+// (RLIMIT_FSIZE) comes back short, as on a full disk, instead of ending the process before it has
+// written anything back.
+void ignore_file_size_signal();
+
 // The real file system over POSIX.
 class PosixFileSystem final : public FileSystem {
  public:

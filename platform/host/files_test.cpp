@@ -1,9 +1,12 @@
 #include "platform/host/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -316,6 +319,32 @@ TEST_F(FilesTest, ReplaceTakesTheOldFilesPlaceInOneStep) {
   EXPECT_EQ(fs.read(reader.value, 0, buf).value, 9u);
   EXPECT_EQ(std::string(buf.begin(), buf.end()), "old image");
   fs.close(reader.value);
+}
+
+// A host's limit on the size of the door's files is a full disk to the door: the write that
+// meets it comes back short, and the process goes on to say so.
+TEST_F(FilesTest, AWritePastTheHostsFileSizeLimitComesBackShort) {
+  const std::string root = scratch.root();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);  // as the host leaves it
+    ignore_file_size_signal();
+    const rlimit limit{100, 100};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    PosixFileSystem fs(DriveMap{}, root);
+    auto f = fs.create("BIG", false);
+    if (!f.ok()) ::_exit(3);
+    const std::vector<std::uint8_t> data(300, 'x');
+    auto w = fs.write(f.value, 0, data);
+    auto more = fs.write(f.value, 100, data);
+    ::_exit(w.ok() && w.value == 100 && more.ok() && more.value == 0 ? 0 : 4);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(scratch.read_file("BIG"), std::string(100, 'x'));
 }
 
 // The other node's file system: it must outlive the body, holding its files until the child ends
