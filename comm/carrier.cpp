@@ -53,7 +53,9 @@ void check_carrier(session::Session& s) {
   c.check_carrier_busy = true;
   if (!s.state.local_mode && !line_unwatched(s) && !carrier_present(s)) {
     if (!s.state.session_over && !s.state.logoff_processed) {
-      support::delay_ms(s, 1000);
+      // A carrier back within a second was a glitch on the line. The host's hang-up signal is
+      // none, and such a host ends the door well before a second is out.
+      if (!support::hangup_signalled(s)) support::delay_ms(s, 1000);
       if (!carrier_present(s) && session_mode_reports(s)) {
         s.comm.events->session_ending("Carrier Lost ...");
       }

@@ -15,8 +15,8 @@ namespace comm {
 
 // Returns at once when the carrier is present, in local mode, when the driver cannot watch the
 // line (line_unwatched), or when it is already running; otherwise session_over is set on return. An
-// unexpected loss waits one second and, when the carrier is still gone and the session mode is '-'
-// or 'N', shows and logs "Carrier Lost ...".
+// unexpected loss waits one second (not after the host's hang-up signal) and, when the carrier is
+// still gone and the session mode is '-' or 'N', shows and logs "Carrier Lost ...".
 void check_carrier(session::Session& s);
 
 // "Keyboard Time Expired!" shown and logged; session_over set.
