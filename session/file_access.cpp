@@ -113,8 +113,18 @@ void report(Session& s, std::uint16_t error, std::string_view operation, Retry r
     support::tell_sysop(s, told);
   }
   // The pause lets the sysop read the line, and spaces out the attempts; with nobody at the local
-  // screen and no attempt to follow it would only hold the node.
-  if (retry == Retry::kAnother || support::local_reader(s)) support::delay_ms(s, kReportPauseMs);
+  // screen and no attempt to follow it would only hold the node. A host that has signalled its
+  // hang-up ends the door soon: the pause never runs past the time left for waiting.
+  if (retry == Retry::kAnother || support::local_reader(s)) {
+    std::int32_t pause = kReportPauseMs;
+    const std::int32_t left = support::hangup_wait_left_ms(s);
+    if (left >= 0 && left < pause) pause = left;
+    if (pause > 0) support::delay_ms(s, pause);
+  }
+}
+
+bool try_again(Session& s, int attempt) {
+  return attempt < s.files.retry_count && support::hangup_wait_left_ms(s) != 0;
 }
 
 }  // namespace file_access_detail
@@ -161,9 +171,9 @@ int handle_open(Session& s, std::string_view name, int mode) {
     if (r.error == pc::dos_error::kFileNotFound) return -1;
     const bool hopeless =
         r.error == pc::dos_error::kPathNotFound || refused_for_good(s, dos, mode, r.error);
-    const bool again = !hopeless && attempt < fa.retry_count;
+    const bool again = !hopeless && detail::try_again(s, attempt);
     detail::report(s, r.error, "OPEN", again ? detail::Retry::kAnother : detail::Retry::kLast);
-    if (hopeless) return -1;
+    if (!again) break;
   }
   fa.last_result = -1;
   return -1;
@@ -209,7 +219,7 @@ int handle_read(Session& s, int handle, void* buffer, std::size_t count) {
     note(s, r);
     if (r.ok()) return static_cast<int>(r.value);
     // Only a region another node has locked is worth waiting for.
-    const bool again = r.error == pc::dos_error::kAccessDenied && attempt < fa.retry_count;
+    const bool again = r.error == pc::dos_error::kAccessDenied && detail::try_again(s, attempt);
     detail::report(s, r.error, "READ", again ? detail::Retry::kAnother : detail::Retry::kLast,
                    handle);
     if (!again) break;

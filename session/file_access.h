@@ -122,7 +122,9 @@ void read_record(Session& s, std::string_view name, std::uint16_t index, void* b
 
 // Writes record index (from 0) of size bytes; index equal to the number of records appends one.
 // Locked like read_record. Beyond: "ATTEMPTED WRITE BEYOND EOF, FN=... N=index EOF=records".
-void write_record(Session& s, std::string_view name, std::uint16_t index, const void* buffer,
+// False, with nothing written, when another node still held the record after the host's hang-up
+// signal (the tries end with the time left for waiting); true once it is written.
+bool write_record(Session& s, std::string_view name, std::uint16_t index, const void* buffer,
                   std::uint16_t size);
 
 }  // namespace session

@@ -53,7 +53,10 @@ void run_step(Session& s, int step) {
       }
       break;
     case kWriteUser:
-      write_user_record(s);
+      // The sysop learns from the log why the caller's record did not change.
+      if (!write_user_record(s)) {
+        show_and_log(s, "USERS record not written: held by another node", false);
+      }
       break;
     case kWriteSys:
       if (s.state.local_login) {

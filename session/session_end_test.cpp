@@ -112,8 +112,7 @@ TEST(DoorExit, TheRecordsAreBackBeforeTheLineIsHungUp) {
   EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
   t.host.clock.on_idle = nullptr;
   ASSERT_FALSE(users_while_hanging_up.empty());
-  EXPECT_EQ(field(users_while_hanging_up.substr(UserRecord::kSize), kUserLastDateOn),
-            rig::kToday);
+  EXPECT_EQ(field(users_while_hanging_up.substr(UserRecord::kSize), kUserLastDateOn), rig::kToday);
   EXPECT_EQ(blanked_part(sys_while_hanging_up), blanks());
 }
 
@@ -333,6 +332,26 @@ TEST(DoorExit, AFatalUsersWriteStillGivesPcboardItsRecord) {
   EXPECT_NE(t.take_local().find("WRITE FAILURE, FN=C:\\PCB\\USERS"), std::string::npos);
   EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
   EXPECT_NE(t.file("$DOOR.ERR").find("WRITE FAILURE"), std::string::npos);
+}
+
+// After the host's hang-up signal the door has no time to wait out another node: the caller's
+// record, still held when the time for waiting is over, stays as it was, PCBOARD.SYS still goes
+// back, and the caller log says what was left undone.
+TEST(DoorExit, AUsersRecordHeldPastTheHostsHangupSignalIsSkippedAndLogged) {
+  BoardSession t(true);
+  online(t);
+  const std::string users = t.file("PCB/USERS");
+  t.faulty->fail({rig::FileOp::kLock, "USERS", pc::dos_error::kLockViolation, std::nullopt, 0, -1});
+  t.host.clock.signal_hangup();
+  t.line.carrier_on = false;
+  t->state.session_over = true;
+  auto r = t.run([&] { door_exit(*t); });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(t.file("PCB/USERS"), users);
+  EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
+  const auto log = t.lines("PCB/CALLER");
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[3], "      USERS record not written: held by another node" + std::string(10, ' '));
 }
 
 TEST(DoorExit, ANestedFatalErrorEndsAtOnce) {
