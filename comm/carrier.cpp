@@ -115,15 +115,17 @@ void drop_carrier(session::Session& s) {
   local_write(s, ".");
   // The longer hold lets a modem that runs at another speed than the port send what it holds;
   // with the carrier already gone nobody is left to receive it, and the host that hung up gives
-  // the door only seconds to finish.
+  // the door only seconds to finish. A host that signalled its hang-up has hung up the line
+  // itself and ends the door within moments: nothing is held for it.
+  const bool host_hung_up = support::hangup_signalled(s);
   std::int32_t hold = 500;
   if (!s.state.local_mode && s.sys.connect_speed() != s.sys.port_speed() && carrier_present(s)) {
     hold = 5000;
   }
-  support::delay_ms(s, hold);
+  if (!host_hung_up) support::delay_ms(s, hold);
   local_write(s, ".");
   lower_dtr(s);
-  support::delay_ms(s, 500);
+  if (!host_hung_up) support::delay_ms(s, 500);
   local_write(s, ".  ");
 }
 

@@ -41,6 +41,7 @@ std::int32_t idle_limit_seconds(session::Session& s);
 
 // Hangs up: queued output goes out, then DTR is lowered for 500 ms (messages on the local screen
 // only). The hold before it is 5 s when PCBOARD.SYS shows differing connect and port speeds.
+// After the host's hang-up signal neither waits.
 void drop_carrier(session::Session& s);
 
 // One modem response: a line of at least two printable characters ended by a line feed, or "?"

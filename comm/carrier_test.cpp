@@ -242,6 +242,16 @@ TEST_F(Carrier, DropCarrierAfterTheCallerHungUpDoesNotHoldLonger) {
   EXPECT_FALSE(t.line.dtr);
 }
 
+TEST_F(Carrier, DropCarrierAfterTheHostsHangupSignalHoldsNothing) {
+  t->sys.set_connect_speed("2400 ");
+  t.host.clock.signal_hangup();
+  t.line.carrier_on = false;
+  drop_carrier(*t);
+  EXPECT_LT(t.host.clock.monotonic_ms(), 100);
+  EXPECT_FALSE(t.line.dtr);
+  EXPECT_EQ(t.take_local(), "Drop Carrier ....  ");
+}
+
 TEST_F(Carrier, DropCarrierReleasesOutputHeldByTheStopCharacter) {
   t.line.feed("\x13");
   t.settle();

@@ -354,6 +354,23 @@ TEST(DoorExit, AUsersRecordHeldPastTheHostsHangupSignalIsSkippedAndLogged) {
   EXPECT_EQ(log[3], "      USERS record not written: held by another node" + std::string(10, ' '));
 }
 
+// A strict host SIGKILLs the door 250 ms after its SIGTERM: the whole end, logoff work, hang-up
+// and all, fits in that.
+TEST(DoorExit, AfterTheHostsHangupSignalTheWholeEndFitsTheHostsWindow) {
+  BoardSession t;
+  online(t);
+  t.host.clock.signal_hangup();
+  t.line.carrier_on = false;
+  t->state.session_over = true;
+  const std::int64_t start = t.host.clock.monotonic_ms();
+  EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
+  EXPECT_LT(t.host.clock.monotonic_ms() - start, 250);
+  EXPECT_EQ(t.lines("PCB/CALLER").size(), 3u);
+  EXPECT_EQ(field(user_record(t, 2), kUserLastDateOn), rig::kToday);
+  EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
+  EXPECT_GE(t.line.dtr_drops, 1);
+}
+
 TEST(DoorExit, ANestedFatalErrorEndsAtOnce) {
   BoardSession t(true);
   online(t);
