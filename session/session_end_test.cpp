@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "session/capture.h"
+#include "session/failure.h"
 #include "session/startup.h"
 #include "session/test_board.h"
 
@@ -369,6 +370,76 @@ TEST(DoorExit, AfterTheHostsHangupSignalTheWholeEndFitsTheHostsWindow) {
   EXPECT_EQ(field(user_record(t, 2), kUserLastDateOn), rig::kToday);
   EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
   EXPECT_GE(t.line.dtr_drops, 1);
+}
+
+// The records go back before the caller log is touched at all: a log that is slow to open, or
+// cannot be opened, never keeps them from a host that ends the door soon.
+TEST(DoorExit, TheCallerLogGetsTheEndsLinesOnlyOnceTheRecordsAreBack) {
+  BoardSession t(true);
+  online(t);
+  t.line.carrier_on = false;
+  t->state.session_over = true;
+  t.faulty->clear_calls();
+  EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
+  const std::vector<rig::FileCall>& calls = t.faulty->calls();
+  std::size_t users_written = calls.size();
+  std::size_t sys_replaced = calls.size();
+  std::size_t first_log_call = calls.size();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const rig::FileCall& c = calls[i];
+    if (c.op == rig::FileOp::kWrite && c.path.find("USERS") != std::string::npos) users_written = i;
+    if (c.op == rig::FileOp::kReplace) sys_replaced = i;
+    if (c.path.find("CALLER") != std::string::npos && first_log_call == calls.size()) {
+      first_log_call = i;
+    }
+  }
+  ASSERT_LT(users_written, calls.size());
+  ASSERT_LT(sys_replaced, calls.size());
+  EXPECT_GT(first_log_call, users_written);
+  EXPECT_GT(first_log_call, sys_replaced);
+  const auto log = t.lines("PCB/CALLER");
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].substr(0, 20), "      Minutes Used: ");
+  EXPECT_EQ(log[2], stars());
+}
+
+// A caller log that cannot be opened costs the end one round of tries, not one for every line;
+// once it has failed, what the end still logs passes it by.
+TEST(DoorExit, ACallerLogThatCannotBeOpenedIsTriedOnceInTheEnd) {
+  BoardSession t(true);
+  online(t);
+  t.faulty->fail({rig::FileOp::kOpen, "CALLER", 5, std::nullopt, 0, -1});
+  t.faulty->fail({rig::FileOp::kCreate, "CALLER", 5, std::nullopt, 0, -1});
+  t.line.carrier_on = false;
+  t->state.session_over = true;
+  const std::int64_t start = t.host.clock.monotonic_ms();
+  EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
+  // One round is five tries with a pause of 3 s after each (the sysop's screen is there to read).
+  EXPECT_LT(t.host.clock.monotonic_ms() - start, 5 * 3000 + 2000);
+  EXPECT_EQ(field(user_record(t, 2), kUserLastDateOn), rig::kToday);
+  EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
+  const std::int64_t after = t.host.clock.monotonic_ms();
+  log_line(*t, "      A later line");
+  EXPECT_EQ(t.host.clock.monotonic_ms(), after);
+}
+
+// A failure that ends the door while it writes its records back still leaves the caller log the
+// lines the end held, the fatal message after them, and so does a second failure inside that.
+TEST(DoorExit, AFatalErrorInTheEndStillWritesTheHeldLogLines) {
+  for (const bool nested : {false, true}) {
+    BoardSession t(true);
+    online(t);
+    t.faulty->fail({rig::FileOp::kWrite, "USERS", 0, 10u, 0, -1});
+    if (nested) t.faulty->fail({rig::FileOp::kCreate, "PCBOARD.$$$", 5, std::nullopt, 0, -1});
+    t.line.carrier_on = false;
+    t->state.session_over = true;
+    EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 99);
+    const auto log = t.lines("PCB/CALLER");
+    ASSERT_EQ(log.size(), 4u) << nested;
+    EXPECT_EQ(log[0].substr(0, 20), "      Minutes Used: ") << nested;
+    EXPECT_EQ(log[2], stars()) << nested;
+    EXPECT_EQ(log[3].substr(0, 35), "      Error: WRITE FAILURE, FN=C:\\P") << nested;
+  }
 }
 
 TEST(DoorExit, ANestedFatalErrorEndsAtOnce) {
