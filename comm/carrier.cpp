@@ -53,7 +53,9 @@ void check_carrier(session::Session& s) {
   c.check_carrier_busy = true;
   if (!s.state.local_mode && !line_unwatched(s) && !carrier_present(s)) {
     if (!s.state.session_over && !s.state.logoff_processed) {
-      support::delay_ms(s, 1000);
+      // A carrier back within a second was a glitch on the line. The host's hang-up signal is
+      // none, and such a host ends the door well before a second is out.
+      if (!support::hangup_signalled(s)) support::delay_ms(s, 1000);
       if (!carrier_present(s) && session_mode_reports(s)) {
         s.comm.events->session_ending("Carrier Lost ...");
       }
@@ -113,15 +115,17 @@ void drop_carrier(session::Session& s) {
   local_write(s, ".");
   // The longer hold lets a modem that runs at another speed than the port send what it holds;
   // with the carrier already gone nobody is left to receive it, and the host that hung up gives
-  // the door only seconds to finish.
+  // the door only seconds to finish. A host that signalled its hang-up has hung up the line
+  // itself and ends the door within moments: nothing is held for it.
+  const bool host_hung_up = support::hangup_signalled(s);
   std::int32_t hold = 500;
   if (!s.state.local_mode && s.sys.connect_speed() != s.sys.port_speed() && carrier_present(s)) {
     hold = 5000;
   }
-  support::delay_ms(s, hold);
+  if (!host_hung_up) support::delay_ms(s, hold);
   local_write(s, ".");
   lower_dtr(s);
-  support::delay_ms(s, 500);
+  if (!host_hung_up) support::delay_ms(s, 500);
   local_write(s, ".  ");
 }
 

@@ -15,8 +15,8 @@ namespace comm {
 
 // Returns at once when the carrier is present, in local mode, when the driver cannot watch the
 // line (line_unwatched), or when it is already running; otherwise session_over is set on return. An
-// unexpected loss waits one second and, when the carrier is still gone and the session mode is '-'
-// or 'N', shows and logs "Carrier Lost ...".
+// unexpected loss waits one second (not after the host's hang-up signal) and, when the carrier is
+// still gone and the session mode is '-' or 'N', shows and logs "Carrier Lost ...".
 void check_carrier(session::Session& s);
 
 // "Keyboard Time Expired!" shown and logged; session_over set.
@@ -41,6 +41,7 @@ std::int32_t idle_limit_seconds(session::Session& s);
 
 // Hangs up: queued output goes out, then DTR is lowered for 500 ms (messages on the local screen
 // only). The hold before it is 5 s when PCBOARD.SYS shows differing connect and port speeds.
+// After the host's hang-up signal neither waits.
 void drop_carrier(session::Session& s);
 
 // One modem response: a line of at least two printable characters ended by a line feed, or "?"

@@ -44,6 +44,15 @@ TEST_F(Carrier, ALossIsReportedAfterASecond) {
   EXPECT_FALSE(t->comm.check_carrier_busy);
 }
 
+TEST_F(Carrier, AfterTheHostsHangupSignalTheLossIsReportedAtOnce) {
+  t.host.clock.signal_hangup();
+  t.line.carrier_on = false;
+  check_carrier(*t);
+  EXPECT_TRUE(t->state.session_over);
+  EXPECT_LT(t.host.clock.monotonic_ms(), 100);
+  EXPECT_NE(t.take_local().find("Carrier Lost ..."), std::string::npos);
+}
+
 TEST_F(Carrier, ADropShorterThanASecondEndsTheSessionSilently) {
   t.line.carrier_on = false;
   t.host.clock.on_idle = [&](int) {
@@ -231,6 +240,16 @@ TEST_F(Carrier, DropCarrierAfterTheCallerHungUpDoesNotHoldLonger) {
   drop_carrier(*t);
   EXPECT_LT(t.host.clock.monotonic_ms(), 1100);
   EXPECT_FALSE(t.line.dtr);
+}
+
+TEST_F(Carrier, DropCarrierAfterTheHostsHangupSignalHoldsNothing) {
+  t->sys.set_connect_speed("2400 ");
+  t.host.clock.signal_hangup();
+  t.line.carrier_on = false;
+  drop_carrier(*t);
+  EXPECT_LT(t.host.clock.monotonic_ms(), 100);
+  EXPECT_FALSE(t.line.dtr);
+  EXPECT_EQ(t.take_local(), "Drop Carrier ....  ");
 }
 
 TEST_F(Carrier, DropCarrierReleasesOutputHeldByTheStopCharacter) {

@@ -186,6 +186,7 @@ int main(int argc, char** argv) {
   if (args.size() < 2) say_usage(stderr);
 
   host::install_line_signals();
+  host::ignore_file_size_signal();
   // Ctrl-C at a local keyboard that is a cooked terminal (the stream console) never ends the
   // door; the curses console reads it as a key anyway.
   std::signal(SIGINT, SIG_IGN);

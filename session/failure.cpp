@@ -5,8 +5,11 @@
 
 #include <ios>
 #include <new>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "comm/local_console.h"
 #include "comm/serial.h"
@@ -52,27 +55,44 @@ bool take_append_turn(Session& s, int handle) {
   return false;
 }
 
-// Appends lines to a text file that is opened and closed for each record; a file that cannot be
-// opened is skipped, and a write that fails closes it and goes on. A disk that fills part-way
-// through the record gets the part that was written cut off again: the caller log is read as
-// fixed lines, and a broken one would shift every line another node writes after it.
-void append_lines(Session& s, std::string_view path, std::string_view first,
-                  std::string_view second, bool has_second) {
-  if (path.empty()) return;
+// Appends lines to a text file that is opened for them and closed again; a file that cannot be
+// opened is skipped (false), and a write that fails closes it and goes on. Each line is a record
+// of its own, or with whole the lines are one record. A disk that fills part-way through a record
+// gets the part that was written cut off again: the caller log is read as fixed lines, and a
+// broken one would shift every line another node writes after it.
+bool append_lines(Session& s, std::string_view path, std::span<const std::string_view> lines,
+                  bool whole) {
+  if (path.empty()) return true;
   session::TextFile f;
   session::assign_text_file(s, f, path);
-  if (session::open_text_append(s, f) != 0) return;
+  if (session::open_text_append(s, f) != 0) return false;
   const bool turn = take_append_turn(s, f.handle);
   if (turn) handle_seek_text_end(s, f.handle);  // the end as it is now that the turn is ours
-  const std::int32_t start = handle_seek(s, f.handle, 0, kSeekCurrent) ? handle_position(s) : -1;
-  session::text_write_line(s, f, first);
-  if (has_second) session::text_write_line(s, f, second);
-  session::text_flush(s, f);
-  if (f.write_failed && start >= 0 && handle_seek(s, f.handle, start, kSeekStart)) {
-    handle_write(s, f.handle, "", 0);  // a write of no bytes ends the file there
+  for (std::size_t i = 0; i < lines.size();) {
+    const std::size_t count = whole ? lines.size() : 1;
+    const std::int32_t start = handle_seek(s, f.handle, 0, kSeekCurrent) ? handle_position(s) : -1;
+    for (std::size_t k = 0; k < count; ++k) session::text_write_line(s, f, lines[i + k]);
+    session::text_flush(s, f);
+    if (f.write_failed) {
+      if (start >= 0 && handle_seek(s, f.handle, start, kSeekStart)) {
+        handle_write(s, f.handle, "", 0);  // a write of no bytes ends the file there
+      }
+      break;
+    }
+    i += count;
   }
   if (turn) s.machine.dos.unlock(static_cast<std::uint16_t>(f.handle), kAppendTurnByte, 1);
   session::text_close(s, f);
+  return true;
+}
+
+// Lines for the caller log. In an ending a log that could not be opened is not tried again for
+// every line: the sysop has been told once.
+void append_to_caller_log(Session& s, std::span<const std::string_view> lines) {
+  std::string_view path = support::heap_view(s.config.caller_log_path);
+  if (!append_lines(s, path, lines, false) && s.state.exit_active) {
+    s.state.caller_log_skipped = true;
+  }
 }
 
 // The fatal message on standard error, with the account of the file failure behind it; the
@@ -99,9 +119,28 @@ void log_line(Session& s, std::string_view text) {
     print_line(s, printed.view());
   }
   std::string_view path = support::heap_view(s.config.caller_log_path);
-  if (path.empty()) return;
-  append_lines(s, path, support::pad_right(line.view(), static_cast<int>(kLogLineWidth)).view(), {},
-               false);
+  if (path.empty() || s.state.caller_log_skipped) return;
+  const auto padded = support::pad_right(line.view(), static_cast<int>(kLogLineWidth));
+  if (s.state.log_held) {
+    s.state.held_log_lines.emplace_back(padded.view());
+    return;
+  }
+  const std::string_view one[] = {padded.view()};
+  append_to_caller_log(s, one);
+}
+
+void hold_log_lines(Session& s) {
+  s.state.log_held = true;
+}
+
+void release_held_log_lines(Session& s) {
+  if (!s.state.log_held) return;
+  s.state.log_held = false;
+  const std::vector<std::string> held = std::move(s.state.held_log_lines);
+  s.state.held_log_lines.clear();
+  if (held.empty()) return;
+  const std::vector<std::string_view> lines(held.begin(), held.end());
+  append_to_caller_log(s, lines);
 }
 
 void show_and_log(Session& s, std::string_view text, bool show) {
@@ -117,8 +156,12 @@ void show_and_log(Session& s, std::string_view text, bool show) {
 }
 
 void fatal_exit(Session& s, std::string_view text) {
-  // A failure inside the fatal path itself ends the program at once.
-  if (s.state.fatal_active) throw ProgramEnd{kExitFatal};
+  // A failure inside the fatal path itself ends the program at once, with the caller log's
+  // waiting lines written.
+  if (s.state.fatal_active) {
+    release_held_log_lines(s);
+    throw ProgramEnd{kExitFatal};
+  }
   s.state.fatal_active = true;
 
   support::Str255 msg(text);
@@ -134,7 +177,8 @@ void fatal_exit(Session& s, std::string_view text) {
 
   support::Str255 indented(" ");
   indented += msg;
-  append_lines(s, kErrorFileName, head.view(), indented.view(), true);
+  const std::string_view error_lines[] = {head.view(), indented.view()};
+  append_lines(s, kErrorFileName, error_lines, true);
   tell_sysop_of_end(s, msg.view());
 
   console::newline(s);
@@ -148,6 +192,7 @@ void fatal_exit(Session& s, std::string_view text) {
   // A fatal error while the door was ending still gives PCBoard the records the end had not
   // written yet; the step that failed is not tried again.
   if (s.state.exit_active) finish_exit_write_backs(s);
+  release_held_log_lines(s);
 
   comm::comm_close(s);
   close_capture(s);

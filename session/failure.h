@@ -22,8 +22,18 @@ inline constexpr std::size_t kLogLineWidth = 62;
 
 // Expands the macros of text and appends it to the caller log as exactly 62 characters and
 // CR LF; echoed to the printer while PCBOARD.SYS has it on. A log that cannot be opened is
-// skipped silently.
+// skipped silently; once that has happened while the door ends, the rest of the end's lines pass
+// it by. While lines are held (hold_log_lines) they wait in memory instead.
 void log_line(Session& s, std::string_view text);
+
+// From now on caller-log lines wait until release_held_log_lines: door_exit holds them while it
+// writes the USERS record and PCBOARD.SYS back, which must not wait for a log that is slow to
+// open or cannot be opened at all.
+void hold_log_lines(Session& s);
+
+// Appends the lines that waited, in their order, in one opening of the caller log, each line a
+// record of its own; lines go straight to the log again.
+void release_held_log_lines(Session& s);
 
 // Shows "$WHITE$" + text with a line end when show, and logs six spaces + text.
 void show_and_log(Session& s, std::string_view text, bool show);
@@ -33,8 +43,8 @@ void print_line(Session& s, std::string_view text);
 
 // Records the error in "$door.err", on the local screen, to the caller, in the caller log and on
 // standard error, closes the port and the capture file, pauses, and ends with exit code 99. Neither
-// PCBOARD.SYS nor the USERS record is written. A failure while it runs ends the program at once
-// (99).
+// PCBOARD.SYS nor the USERS record is written, except those an ending door had still to write.
+// The caller log's held lines are written. A failure while it runs ends the program at once (99).
 [[noreturn]] void fatal_exit(Session& s, std::string_view text);
 
 // Two bells and a line end on the local screen, then fatal_exit("Error: " + message).

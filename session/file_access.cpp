@@ -113,8 +113,18 @@ void report(Session& s, std::uint16_t error, std::string_view operation, Retry r
     support::tell_sysop(s, told);
   }
   // The pause lets the sysop read the line, and spaces out the attempts; with nobody at the local
-  // screen and no attempt to follow it would only hold the node.
-  if (retry == Retry::kAnother || support::local_reader(s)) support::delay_ms(s, kReportPauseMs);
+  // screen and no attempt to follow it would only hold the node. A host that has signalled its
+  // hang-up ends the door soon: the pause never runs past the time left for waiting.
+  if (retry == Retry::kAnother || support::local_reader(s)) {
+    std::int32_t pause = kReportPauseMs;
+    const std::int32_t left = support::hangup_wait_left_ms(s);
+    if (left >= 0 && left < pause) pause = left;
+    if (pause > 0) support::delay_ms(s, pause);
+  }
+}
+
+bool try_again(Session& s, int attempt) {
+  return attempt < s.files.retry_count && support::hangup_wait_left_ms(s) != 0;
 }
 
 }  // namespace file_access_detail
@@ -161,21 +171,24 @@ int handle_open(Session& s, std::string_view name, int mode) {
     if (r.error == pc::dos_error::kFileNotFound) return -1;
     const bool hopeless =
         r.error == pc::dos_error::kPathNotFound || refused_for_good(s, dos, mode, r.error);
-    const bool again = !hopeless && attempt < fa.retry_count;
+    const bool again = !hopeless && detail::try_again(s, attempt);
     detail::report(s, r.error, "OPEN", again ? detail::Retry::kAnother : detail::Retry::kLast);
-    if (hopeless) return -1;
+    if (!again) break;
   }
   fa.last_result = -1;
   return -1;
 }
 
-int handle_create(Session& s, std::string_view name) {
+namespace {
+
+int create_handle(Session& s, std::string_view name, bool fresh) {
   FileAccessState& fa = s.files;
   detail::set_last_name(s, name);
   fa.last_result = -1;
   std::string_view dos = detail::dos_name(name);
   if (dos.empty()) return -1;
-  pc::DosResult r = s.machine.dos.create(dos, pc::attribute::kNormal);
+  pc::DosResult r = fresh ? s.machine.dos.create_new(dos, pc::attribute::kNormal)
+                          : s.machine.dos.create(dos, pc::attribute::kNormal);
   note(s, r);
   if (!r.ok()) {
     detail::report(s, r.error, "CREAT", detail::Retry::kLast);
@@ -184,6 +197,16 @@ int handle_create(Session& s, std::string_view name) {
   int handle = fa.last_result;
   detail::remember_handle(s, handle, name);
   return handle;
+}
+
+}  // namespace
+
+int handle_create(Session& s, std::string_view name) {
+  return create_handle(s, name, false);
+}
+
+int handle_create_new(Session& s, std::string_view name) {
+  return create_handle(s, name, true);
 }
 
 int handle_read(Session& s, int handle, void* buffer, std::size_t count) {
@@ -196,7 +219,7 @@ int handle_read(Session& s, int handle, void* buffer, std::size_t count) {
     note(s, r);
     if (r.ok()) return static_cast<int>(r.value);
     // Only a region another node has locked is worth waiting for.
-    const bool again = r.error == pc::dos_error::kAccessDenied && attempt < fa.retry_count;
+    const bool again = r.error == pc::dos_error::kAccessDenied && detail::try_again(s, attempt);
     detail::report(s, r.error, "READ", again ? detail::Retry::kAnother : detail::Retry::kLast,
                    handle);
     if (!again) break;
@@ -296,6 +319,16 @@ bool file_exists(Session& s, std::string_view name) {
   if (dos.empty()) return false;
   pc::FindData dta;
   pc::DosResult r = s.machine.dos.find_first(dos, pc::attribute::kAll, dta);
+  note(s, r);
+  return r.ok();
+}
+
+bool replace_file(Session& s, std::string_view from, std::string_view to) {
+  detail::set_last_name(s, to);
+  std::string_view source = detail::dos_name(from);
+  std::string_view target = detail::dos_name(to);
+  if (source.empty() || target.empty()) return false;
+  pc::DosResult r = s.machine.dos.replace(source, target);
   note(s, r);
   return r.ok();
 }

@@ -42,6 +42,10 @@ int handle_open(Session& s, std::string_view name, int mode);
 // Creates name with normal attributes, or truncates it to 0 bytes. No retries.
 int handle_create(Session& s, std::string_view name);
 
+// Creates name only when nothing of that name is there (DOS's create-new-file call); an existing
+// one is the reported failure -1. No retries.
+int handle_create_new(Session& s, std::string_view name);
+
 // Reads up to count bytes (at most 65535): the number read (0 at the end of the file) or -1.
 // An "access denied" read (a region locked by another node) is retried.
 int handle_read(Session& s, int handle, void* buffer, std::size_t count);
@@ -78,6 +82,11 @@ void file_delete(Session& s, std::string_view name);
 bool file_exists(Session& s, std::string_view name);
 
 void create_empty_file(Session& s, std::string_view name);
+
+// Gives the file from the name to in one step, the file there going with it (see
+// pc::Dos::replace); to keeps the host name and case it has. No report: false when the host
+// refused, with from left as it was.
+bool replace_file(Session& s, std::string_view from, std::string_view to);
 
 // Renames from to to and gives the file the current date and time; when the rename fails,
 // copies from over to and deletes from once the copy is complete. The I/O result: 0 when all
@@ -117,7 +126,9 @@ void read_record(Session& s, std::string_view name, std::uint16_t index, void* b
 
 // Writes record index (from 0) of size bytes; index equal to the number of records appends one.
 // Locked like read_record. Beyond: "ATTEMPTED WRITE BEYOND EOF, FN=... N=index EOF=records".
-void write_record(Session& s, std::string_view name, std::uint16_t index, const void* buffer,
+// False, with nothing written, when another node still held the record after the host's hang-up
+// signal (the tries end with the time left for waiting); true once it is written.
+bool write_record(Session& s, std::string_view name, std::uint16_t index, const void* buffer,
                   std::uint16_t size);
 
 }  // namespace session

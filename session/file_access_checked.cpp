@@ -7,6 +7,7 @@
 #include "session/file_access.h"
 #include "session/file_access_internal.h"
 #include "session/session.h"
+#include "support/clock.h"
 
 namespace session {
 
@@ -71,7 +72,7 @@ bool lock_record(Session& s, int handle, std::uint32_t offset, std::uint16_t siz
                  std::string_view word, bool& locked) {
   locked = false;
   if (size == 0) return true;
-  for (int attempt = 1; attempt <= s.files.retry_count; ++attempt) {
+  for (int attempt = 1;; ++attempt) {
     pc::DosResult r = s.machine.dos.lock(static_cast<std::uint16_t>(handle), offset, size);
     if (r.ok()) {
       locked = true;
@@ -80,11 +81,11 @@ bool lock_record(Session& s, int handle, std::uint32_t offset, std::uint16_t siz
     if (!lock_busy(r.error)) return true;
     // To the sysop this is the read or write of a region another node holds.
     s.files.last_error = pc::dos_error::kAccessDenied;
+    const bool again = detail::try_again(s, attempt);
     detail::report(s, pc::dos_error::kAccessDenied, word,
-                   attempt < s.files.retry_count ? detail::Retry::kAnother : detail::Retry::kLast,
-                   handle);
+                   again ? detail::Retry::kAnother : detail::Retry::kLast, handle);
+    if (!again) return false;
   }
-  return false;
 }
 
 void unlock_record(Session& s, int handle, std::uint32_t offset, std::uint16_t size, bool locked) {
@@ -129,7 +130,7 @@ void read_record(Session& s, std::string_view name, std::uint16_t index, void* b
   handle_close(s, handle);
 }
 
-void write_record(Session& s, std::string_view name, std::uint16_t index, const void* buffer,
+bool write_record(Session& s, std::string_view name, std::uint16_t index, const void* buffer,
                   std::uint16_t size) {
   int handle = open_or_fail(s, name, kOpenReadWrite, kWriteRecordCode);
   std::uint32_t records = record_count(s, handle, size);
@@ -137,7 +138,15 @@ void write_record(Session& s, std::string_view name, std::uint16_t index, const 
     beyond_eof(s, handle, index, records, "ATTEMPTED WRITE BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
   std::uint32_t offset = static_cast<std::uint32_t>(index) * size;
   bool locked = false;
-  if (!lock_record(s, handle, offset, size, "WRITE", locked)) write_failure(s, handle, size, -1);
+  if (!lock_record(s, handle, offset, size, "WRITE", locked)) {
+    // The host that signalled its hang-up ends the door before the other node can be waited
+    // for; the end's other write-backs still have their chance.
+    if (support::hangup_signalled(s)) {
+      handle_close(s, handle);
+      return false;
+    }
+    write_failure(s, handle, size, -1);
+  }
   // Other nodes read the file by whole records: a write the disk takes only part of is undone
   // before the failure ends the door (the old bytes go back; a record being added is cut off).
   std::vector<std::uint8_t> old(index < records ? size : 0);
@@ -155,6 +164,7 @@ void write_record(Session& s, std::string_view name, std::uint16_t index, const 
   }
   unlock_record(s, handle, offset, size, locked);
   handle_close(s, handle);
+  return true;
 }
 
 }  // namespace session

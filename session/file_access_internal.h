@@ -31,9 +31,15 @@ enum class Retry : std::uint8_t { kAnother, kLast };
 // Writes the DOS-error line for error during operation to the diagnostic sink and makes the
 // call's 16-bit result -1; after the last attempt it also tells the sysop on standard error what
 // the file (handle's, or the last named) is on the host. Pauses three seconds before another
-// attempt, and after the last one when somebody may be reading the local screen.
+// attempt, and after the last one when somebody may be reading the local screen; after the
+// host's hang-up signal no longer than the time left for waiting.
 void report(Session& s, std::uint16_t error, std::string_view operation, Retry retry,
             int handle = -1);
+
+// Whether a failure that may pass (another node holding the file or a region of it) is tried
+// again after attempt: up to the retry count, and after the host's hang-up signal only while
+// the time for waiting lasts (support::hangup_wait_left_ms).
+bool try_again(Session& s, int attempt);
 
 // The text an error code shows in the DOS-error line: the three a sysop meets by name, any other
 // as its decimal number.

@@ -676,6 +676,71 @@ TEST_F(FileAccessTest, LockedRecordIsWaitedForUntilReleased) {
   other.machine.dos.close(oh);
 }
 
+// A host that has signalled its hang-up ends the door soon after: whatever another node holds is
+// waited for only until 150 ms after the signal, the pauses included, and a record it still holds
+// is not written (the program goes on) rather than ending it.
+TEST(FileAccessAfterHangupSignal, HeldFilesAreWaitedForOnlyUntilTheBound) {
+  enum class Op { open, read, record_write };
+  struct Case {
+    Op op;
+    const char* what;
+    std::int64_t signalled_before;  // ms before the call
+  };
+  const Case cases[] = {
+      {Op::open, "open", 0},          {Op::read, "read", 0},
+      {Op::record_write, "write", 0}, {Op::open, "open, late", 1000},
+      {Op::read, "read, late", 1000}, {Op::record_write, "write, late", 1000},
+  };
+  for (const Case& c : cases) {
+    rig::SessionRig node{{.faulty_files = true}};
+    Session& s = *node.s;
+    rig::FakeHost& host = node.host;
+    set_start_values(s);
+    init_file_access(s);
+    const std::string users(3 * kRecord, 'u');
+    host.write_file("USERS", users);
+    OtherNode other(host);
+    pc::DosResult opened =
+        other.machine.dos.open("C:\\USERS", pc::open_mode::kReadWrite | pc::open_mode::kDenyNone);
+    ASSERT_TRUE(opened.ok());
+    auto oh = static_cast<std::uint16_t>(opened.value);
+    ASSERT_TRUE(other.machine.dos.lock(oh, kRecord, kRecord).ok());
+    if (c.op == Op::open) {
+      node.faulty->fail(fault(rig::FileOp::kOpen, "USERS", pc::dos_error::kSharingViolation, -1));
+    }
+    int h = c.op == Op::read ? handle_open(s, "C:\\USERS", kOpenRead) : -1;
+    if (c.op == Op::read) {
+      ASSERT_TRUE(handle_seek(s, h, kRecord, kSeekStart));
+    }
+
+    host.clock.signal_hangup();
+    host.clock.advance_ms(c.signalled_before);
+    node.screen.clear_output();
+    const std::int64_t before = host.clock.monotonic_ms();
+    char buf[kRecord];
+    const std::string y(kRecord, 'Y');
+    switch (c.op) {
+      case Op::open:
+        EXPECT_EQ(handle_open(s, "C:\\USERS", kOpenRead), -1);
+        break;
+      case Op::read:
+        EXPECT_EQ(handle_read(s, h, buf, kRecord), -1);
+        handle_close(s, h);
+        break;
+      case Op::record_write:
+        EXPECT_FALSE(write_record(s, "C:\\USERS", 1, y.data(), kRecord));
+        break;
+    }
+    const std::int64_t waited = host.clock.monotonic_ms() - before;
+    const std::int64_t left = c.signalled_before >= 150 ? 0 : 150 - c.signalled_before;
+    EXPECT_GE(waited, left) << c.what;
+    EXPECT_LT(waited, left + 50) << c.what;
+    EXPECT_NE(node.screen.output().find(" DOS error ["), std::string::npos) << c.what;
+    EXPECT_EQ(host.read_file("USERS"), users) << c.what;
+    other.machine.dos.close(oh);
+  }
+}
+
 TEST_F(FileAccessTest, ReadOfRegionLockedByAnotherNodeIsRetried) {
   host.write_file("USERS", users_of(2));
   host.environment.set("RETRY_COUNT", "4");

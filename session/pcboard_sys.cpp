@@ -46,6 +46,13 @@ bool write_all(Session& s, int handle, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// The name the new image is written under before it takes PCBOARD.SYS's place.
+support::PathText copy_name(std::string_view sys_path) {
+  support::PathText name = support::strip_extension(sys_path);
+  name += ".$$$";
+  return name;
+}
+
 }  // namespace
 
 void set_pcboard_sys_start_values(PcboardSys& sys) {
@@ -74,6 +81,9 @@ void read_pcboard_sys(Session& s) {
   s.sys.record.fill(0);
   s.sys.tail.clear();
   s.sys.record_count = 0;
+  // A door ended while it wrote the image back left the copy; it must not lie about until the
+  // next end.
+  file_delete(s, copy_name(s.state.pcboard_sys_path.view()).view());
   int h = open_or_fail(s, s.state.pcboard_sys_path.view(), kOpenRead, kCodePcboardSysRead);
 
   std::vector<std::uint8_t> bytes;
@@ -116,13 +126,17 @@ void read_pcboard_sys(Session& s) {
 }
 
 void write_pcboard_sys(Session& s) {
-  // The new image is written whole beside the old file and only then takes its name, so a disk
-  // that fills part-way leaves PCBoard the file it wrote.
+  // The new image is written whole beside the old file and then takes its place in one step: a
+  // disk that fills part-way leaves PCBoard the file it wrote, and a door ended at any moment
+  // leaves it that file or the new one, never a short one. No sync to the disk: what is written
+  // outlives the process in any case, and the host that ends the door allows it little time.
   support::PathText target = s.state.pcboard_sys_path;
-  support::PathText fresh = support::strip_extension(target.view());
-  fresh += ".$$$";
+  support::PathText fresh = copy_name(target.view());
 
-  int h = handle_create(s, fresh.view());
+  // A copy left by a door that was ended while writing it goes; whatever else holds the name (a
+  // link to somewhere else) is never written through.
+  file_delete(s, fresh.view());
+  int h = handle_create_new(s, fresh.view());
   if (h < 0) {
     s.console.macro_params.macro_text3 = target;
     s.console.macro_params.macro_word5 = kCodePcboardSysCreate;
@@ -138,10 +152,11 @@ void write_pcboard_sys(Session& s) {
     s.console.macro_params.macro_text4 = target;
     fatal_file_error(s, "WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$", "writing", fresh.view(), error);
   }
+  // PCBOARD.SYS keeps the name (and the case of the name) the host gave it.
+  if (replace_file(s, fresh.view(), target.view())) return;
 
-  // The image goes into PCBOARD.SYS itself, which keeps the name (and the case of the name) the
-  // host gave it; the space it needs is known to be there now. Only when that fails does the
-  // complete copy take its place.
+  // A host that cannot replace the file in one step gets the image in PCBOARD.SYS itself (the
+  // space it needs is known to be there now); only when that fails does the copy take its name.
   h = handle_create(s, target.view());
   if (h >= 0) {
     ok = write_all(s, h, record) && write_all(s, h, s.sys.tail);

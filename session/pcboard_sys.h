@@ -30,10 +30,12 @@ bool caller_logged_in(const PcboardSys& sys);
 
 // Reads pcboard_sys_path, checks that a caller is logged in and derives local_mode,
 // connect_speed_text, graphics_mode, first_name and language_ext. Ends the program on failure.
+// A PCBOARD.$$$ left beside it by a door that was ended while writing the image is deleted.
 void read_pcboard_sys(Session& s);
 
-// Writes the image back: a new file is written beside PCBOARD.SYS and renamed over it, so a write
-// that fails part-way leaves the file PCBoard had. exit_conference is set from the USERS record.
+// Writes the image back: a new file (PCBOARD.$$$) is written beside PCBOARD.SYS and takes its
+// place in one step, so a write that fails part-way, or a door ended at any moment, leaves the
+// file PCBoard had or the whole new one. exit_conference is set from the USERS record.
 void write_pcboard_sys(Session& s);
 
 // Offsets 9 to 127 become spaces (the caller counts as gone), then write_pcboard_sys.

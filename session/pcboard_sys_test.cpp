@@ -257,6 +257,81 @@ TEST(PcboardSysWrite, WhenPcboardSysItselfCannotBeWrittenTheCompleteCopyTakesIts
   }
 }
 
+// PCBOARD.SYS is never opened for writing: the whole new image reaches it in one replace, so a
+// door ended at any moment leaves the file PCBoard wrote or the complete new one.
+TEST(PcboardSysWrite, TheOldFileIsReplacedInOneStepAndNeverWrittenInPlace) {
+  BoardSession t(true);
+  std::string sys = sample_sys(2, 70000);
+  ASSERT_FALSE(read_sys(t, sys).end.ended);
+  t->sys.set_minutes_left_field(33);
+  t.faulty->clear_calls();
+  ASSERT_FALSE(t.run([&] { write_pcboard_sys(*t); }).ended);
+  std::string expected = sys;
+  expected[kSysMinutesLeft.offset] = 33;
+  expected[kSysMinutesLeft.offset + 1] = 0;
+  EXPECT_EQ(t.file("PCB/PCBOARD.SYS"), expected);
+  EXPECT_FALSE(t.host.exists("PCB/PCBOARD.$$$"));
+
+  std::vector<std::string> replaced;
+  for (const rig::FileCall& c : t.faulty->calls()) {
+    const bool writes = c.op == rig::FileOp::kCreate || c.op == rig::FileOp::kWrite ||
+                        c.op == rig::FileOp::kTruncate || c.op == rig::FileOp::kRemove;
+    if (writes) {
+      EXPECT_EQ(c.path.find("PCBOARD.SYS"), std::string::npos) << c.path;
+    }
+    if (c.op == rig::FileOp::kReplace) replaced.push_back(c.path + " -> " + c.target);
+  }
+  EXPECT_EQ(replaced, std::vector<std::string>{"C:\\PCB\\PCBOARD.$$$ -> C:\\PCB\\PCBOARD.SYS"});
+}
+
+TEST(PcboardSysWrite, WhenTheHostCannotReplaceTheFileTheImageGoesIntoItItself) {
+  BoardSession t(true);
+  std::string sys = sample_sys(2, 3000);
+  ASSERT_FALSE(read_sys(t, sys).end.ended);
+  t->sys.set_minutes_left_field(33);
+  t.faulty->fail(rig::FileFault::fails(rig::FileOp::kReplace, "PCBOARD", 5));
+  ASSERT_FALSE(t.run([&] { write_pcboard_sys(*t); }).ended);
+  std::string back = t.file("PCB/PCBOARD.SYS");
+  ASSERT_EQ(back.size(), sys.size());
+  EXPECT_EQ(back[kSysMinutesLeft.offset], 33);
+  EXPECT_EQ(back.substr(PcboardSys::kRecordSize), sys.substr(PcboardSys::kRecordSize));
+  EXPECT_FALSE(t.host.exists("PCB/PCBOARD.$$$"));
+}
+
+TEST(PcboardSysRead, ACopyLeftByAnEndedDoorIsDeletedAtStartUp) {
+  BoardSession t;
+  t.host.write_file("PCB/PCBOARD.$$$", "half an image");
+  ASSERT_FALSE(read_sys(t, sample_sys()).end.ended);
+  EXPECT_FALSE(t.host.exists("PCB/PCBOARD.$$$"));
+}
+
+// A link planted as PCBOARD.$$$ never receives the image (the caller's password is in it): a link
+// that can go is deleted and a file of the door's own is written; one that cannot go stops the
+// write-back with the create failure, and PCBOARD.SYS stays as PCBoard wrote it.
+TEST(PcboardSysWrite, ALinkPlantedAsTheCopyNeverReceivesTheImage) {
+  for (const bool dangling : {false, true}) {
+    BoardSession t;
+    std::string sys = sample_sys(2, 100);
+    ASSERT_FALSE(read_sys(t, sys).end.ended);
+    t.host.write_file("elsewhere/target", "not the door's");
+    const std::string target = t.host.path(dangling ? "elsewhere/none" : "elsewhere/target");
+    std::filesystem::create_symlink(target, t.host.path("PCB/PCBOARD.$$$"));
+    t->sys.set_minutes_left_field(33);
+    auto r = t.run([&] { write_pcboard_sys(*t); });
+    EXPECT_EQ(t.file("elsewhere/target"), "not the door's");
+    EXPECT_FALSE(t.host.exists("elsewhere/none"));
+    if (dangling) {
+      EXPECT_EQ(r.exit_code, 99);
+      EXPECT_NE(t.take_local().find("[112] Can't open: C:\\PCB\\PCBOARD.SYS"), std::string::npos);
+      EXPECT_EQ(t.file("PCB/PCBOARD.SYS"), sys);
+    } else {
+      EXPECT_FALSE(r.ended);
+      EXPECT_EQ(t.file("PCB/PCBOARD.SYS")[kSysMinutesLeft.offset], 33);
+      EXPECT_FALSE(std::filesystem::is_symlink(t.host.path("PCB/PCBOARD.SYS")));
+    }
+  }
+}
+
 TEST(PcboardSysRead, RandomBytesNeverCrash) {
   std::mt19937 rng(7);
   for (int round = 0; round < 40; ++round) {

@@ -27,11 +27,14 @@ namespace {
 
 // The records go back before the hang-up: hanging up may hold the line for seconds and the
 // off-hook command may wait for a modem that is not there, while a host that has seen the caller
-// go ends the door soon after. PCBoard reads the files only once the door has ended.
+// go ends the door soon after. PCBoard reads the files only once the door has ended. The caller
+// log's lines wait until the records are back: a log another node holds, or one that cannot be
+// opened at all, is tried for seconds.
 enum ExitStep : int {
   kLogoff,
   kWriteUser,
   kWriteSys,
+  kWriteLog,
   kDropCarrier,
   kOffHook,
   kCloseComm,
@@ -53,7 +56,10 @@ void run_step(Session& s, int step) {
       }
       break;
     case kWriteUser:
-      write_user_record(s);
+      // The sysop learns from the log why the caller's record did not change.
+      if (!write_user_record(s)) {
+        show_and_log(s, "USERS record not written: held by another node", false);
+      }
       break;
     case kWriteSys:
       if (s.state.local_login) {
@@ -67,6 +73,9 @@ void run_step(Session& s, int step) {
       } else {
         write_pcboard_sys(s);
       }
+      break;
+    case kWriteLog:
+      release_held_log_lines(s);
       break;
     case kCloseComm:
       comm::comm_close(s);
@@ -127,6 +136,7 @@ void door_exit(Session& s) {
     // Whether the caller is gone is decided once: the logoff work and the blanked PCBOARD.SYS
     // go together.
     s.state.exit_abnormal = !s.state.local_login && s.state.session_over;
+    hold_log_lines(s);
   }
   run_exit_steps(s);
   throw ProgramEnd{0};

@@ -10,8 +10,8 @@ struct Session;
 
 // Ends the door with exit code 0 (throws ProgramEnd). After a lost caller: logoff processing,
 // hang-up and the off-hook command; then the USERS record and PCBOARD.SYS go back, the port and
-// the capture file close. Runs at most once: a call while it runs (a failure inside it) does
-// not start it again.
+// the capture file close. The caller log gets the end's lines once both records are back. Runs at
+// most once: a call while it runs (a failure inside it) does not start it again.
 [[noreturn]] void door_exit(Session& s);
 
 // The caller's USERS record brought up to date, the logoff display file, the logoff log lines,

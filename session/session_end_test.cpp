@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "session/capture.h"
+#include "session/failure.h"
 #include "session/startup.h"
 #include "session/test_board.h"
 
@@ -112,8 +113,7 @@ TEST(DoorExit, TheRecordsAreBackBeforeTheLineIsHungUp) {
   EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
   t.host.clock.on_idle = nullptr;
   ASSERT_FALSE(users_while_hanging_up.empty());
-  EXPECT_EQ(field(users_while_hanging_up.substr(UserRecord::kSize), kUserLastDateOn),
-            rig::kToday);
+  EXPECT_EQ(field(users_while_hanging_up.substr(UserRecord::kSize), kUserLastDateOn), rig::kToday);
   EXPECT_EQ(blanked_part(sys_while_hanging_up), blanks());
 }
 
@@ -333,6 +333,113 @@ TEST(DoorExit, AFatalUsersWriteStillGivesPcboardItsRecord) {
   EXPECT_NE(t.take_local().find("WRITE FAILURE, FN=C:\\PCB\\USERS"), std::string::npos);
   EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
   EXPECT_NE(t.file("$DOOR.ERR").find("WRITE FAILURE"), std::string::npos);
+}
+
+// After the host's hang-up signal the door has no time to wait out another node: the caller's
+// record, still held when the time for waiting is over, stays as it was, PCBOARD.SYS still goes
+// back, and the caller log says what was left undone.
+TEST(DoorExit, AUsersRecordHeldPastTheHostsHangupSignalIsSkippedAndLogged) {
+  BoardSession t(true);
+  online(t);
+  const std::string users = t.file("PCB/USERS");
+  t.faulty->fail({rig::FileOp::kLock, "USERS", pc::dos_error::kLockViolation, std::nullopt, 0, -1});
+  t.host.clock.signal_hangup();
+  t.line.carrier_on = false;
+  t->state.session_over = true;
+  auto r = t.run([&] { door_exit(*t); });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(t.file("PCB/USERS"), users);
+  EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
+  const auto log = t.lines("PCB/CALLER");
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[3], "      USERS record not written: held by another node" + std::string(10, ' '));
+}
+
+// A strict host SIGKILLs the door 250 ms after its SIGTERM: the whole end, logoff work, hang-up
+// and all, fits in that.
+TEST(DoorExit, AfterTheHostsHangupSignalTheWholeEndFitsTheHostsWindow) {
+  BoardSession t;
+  online(t);
+  t.host.clock.signal_hangup();
+  t.line.carrier_on = false;
+  t->state.session_over = true;
+  const std::int64_t start = t.host.clock.monotonic_ms();
+  EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
+  EXPECT_LT(t.host.clock.monotonic_ms() - start, 250);
+  EXPECT_EQ(t.lines("PCB/CALLER").size(), 3u);
+  EXPECT_EQ(field(user_record(t, 2), kUserLastDateOn), rig::kToday);
+  EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
+  EXPECT_GE(t.line.dtr_drops, 1);
+}
+
+// The records go back before the caller log is touched at all: a log that is slow to open, or
+// cannot be opened, never keeps them from a host that ends the door soon.
+TEST(DoorExit, TheCallerLogGetsTheEndsLinesOnlyOnceTheRecordsAreBack) {
+  BoardSession t(true);
+  online(t);
+  t.line.carrier_on = false;
+  t->state.session_over = true;
+  t.faulty->clear_calls();
+  EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
+  const std::vector<rig::FileCall>& calls = t.faulty->calls();
+  std::size_t users_written = calls.size();
+  std::size_t sys_replaced = calls.size();
+  std::size_t first_log_call = calls.size();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const rig::FileCall& c = calls[i];
+    if (c.op == rig::FileOp::kWrite && c.path.find("USERS") != std::string::npos) users_written = i;
+    if (c.op == rig::FileOp::kReplace) sys_replaced = i;
+    if (c.path.find("CALLER") != std::string::npos && first_log_call == calls.size()) {
+      first_log_call = i;
+    }
+  }
+  ASSERT_LT(users_written, calls.size());
+  ASSERT_LT(sys_replaced, calls.size());
+  EXPECT_GT(first_log_call, users_written);
+  EXPECT_GT(first_log_call, sys_replaced);
+  const auto log = t.lines("PCB/CALLER");
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].substr(0, 20), "      Minutes Used: ");
+  EXPECT_EQ(log[2], stars());
+}
+
+// A caller log that cannot be opened costs the end one round of tries, not one for every line;
+// once it has failed, what the end still logs passes it by.
+TEST(DoorExit, ACallerLogThatCannotBeOpenedIsTriedOnceInTheEnd) {
+  BoardSession t(true);
+  online(t);
+  t.faulty->fail({rig::FileOp::kOpen, "CALLER", 5, std::nullopt, 0, -1});
+  t.faulty->fail({rig::FileOp::kCreate, "CALLER", 5, std::nullopt, 0, -1});
+  t.line.carrier_on = false;
+  t->state.session_over = true;
+  const std::int64_t start = t.host.clock.monotonic_ms();
+  EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
+  // One round is five tries with a pause of 3 s after each (the sysop's screen is there to read).
+  EXPECT_LT(t.host.clock.monotonic_ms() - start, 5 * 3000 + 2000);
+  EXPECT_EQ(field(user_record(t, 2), kUserLastDateOn), rig::kToday);
+  EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
+  const std::int64_t after = t.host.clock.monotonic_ms();
+  log_line(*t, "      A later line");
+  EXPECT_EQ(t.host.clock.monotonic_ms(), after);
+}
+
+// A failure that ends the door while it writes its records back still leaves the caller log the
+// lines the end held, the fatal message after them, and so does a second failure inside that.
+TEST(DoorExit, AFatalErrorInTheEndStillWritesTheHeldLogLines) {
+  for (const bool nested : {false, true}) {
+    BoardSession t(true);
+    online(t);
+    t.faulty->fail({rig::FileOp::kWrite, "USERS", 0, 10u, 0, -1});
+    if (nested) t.faulty->fail({rig::FileOp::kCreate, "PCBOARD.$$$", 5, std::nullopt, 0, -1});
+    t.line.carrier_on = false;
+    t->state.session_over = true;
+    EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 99);
+    const auto log = t.lines("PCB/CALLER");
+    ASSERT_EQ(log.size(), 4u) << nested;
+    EXPECT_EQ(log[0].substr(0, 20), "      Minutes Used: ") << nested;
+    EXPECT_EQ(log[2], stars()) << nested;
+    EXPECT_EQ(log[3].substr(0, 35), "      Error: WRITE FAILURE, FN=C:\\P") << nested;
+  }
 }
 
 TEST(DoorExit, ANestedFatalErrorEndsAtOnce) {

@@ -71,6 +71,11 @@ struct SessionState {
   bool session_over = false;      // the session must end; every check point tests it
   bool event_due = false;         // the scheduled event ran at logoff
   bool logoff_processed = false;  // a carrier loss after this is silent
+  // Caller-log lines waiting (padded) while the records are written back; and the log, once it
+  // could not be opened while the door ended, passed by for the rest of the end.
+  bool log_held = false;
+  std::vector<std::string> held_log_lines;
+  bool caller_log_skipped = false;
 
   // Time supervision.
   bool time_check_suspended = false;  // set by the sysop console while it holds the caller

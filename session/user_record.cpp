@@ -47,10 +47,10 @@ void read_user_record(Session& s) {
   s.state.user_name = support::trailing_trimmed(s.sys.full_name());
 }
 
-void write_user_record(Session& s) {
+bool write_user_record(Session& s) {
   s.state.conference_number = 0;
-  write_record(s, support::heap_view(s.config.users_path), record_index(s), s.user.bytes.data(),
-               static_cast<std::uint16_t>(s.user.bytes.size()));
+  return write_record(s, support::heap_view(s.config.users_path), record_index(s),
+                      s.user.bytes.data(), static_cast<std::uint16_t>(s.user.bytes.size()));
 }
 
 std::uint16_t kbytes_left(Session& s) {

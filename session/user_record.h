@@ -14,8 +14,9 @@ struct UserRecord;
 // conference_number and user_name.
 void read_user_record(Session& s);
 
-// conference_number := 0, then the 400 bytes go back to the same record.
-void write_user_record(Session& s);
+// conference_number := 0, then the 400 bytes go back to the same record. False when another node
+// held the record past the host's hang-up signal and it was not written (see write_record).
+bool write_user_record(Session& s);
 
 // The caller's security level: expired_security once an expiry date (not starting with '0')
 // lies before today (YYMMDD, compared as texts) and expiry is checked, otherwise security.

@@ -5,6 +5,12 @@
 
 namespace support {
 
+namespace {
+
+constexpr std::int64_t kHangupWaitMs = 150;
+
+}  // namespace
+
 std::int32_t seconds_of_day(Context& s) {
   const pc::DosTime t = s.machine.dos.get_time();
   return t.hour * 3600 + t.minute * 60 + t.second;
@@ -30,6 +36,16 @@ void delay_ms(Context& s, std::int32_t ms) {
     // Passing midnight ends the wait early, as the time of day starts again from 0.
     if (now > end || now < start) return;
   }
+}
+
+bool hangup_signalled(Context& s) {
+  return s.machine.ms_since_hangup_signal() >= 0;
+}
+
+std::int32_t hangup_wait_left_ms(Context& s) {
+  const std::int64_t since = s.machine.ms_since_hangup_signal();
+  if (since < 0) return -1;
+  return static_cast<std::int32_t>(since >= kHangupWaitMs ? 0 : kHangupWaitMs - since);
 }
 
 }  // namespace support

@@ -21,4 +21,13 @@ std::int16_t minutes_of_day(Context& s);
 // crosses midnight ends there.
 void delay_ms(Context& s, std::int32_t ms);
 
+// The host has signalled that it hung up on the caller (SIGHUP, SIGTERM); it ends the program
+// soon after, 250 ms later at the soonest.
+bool hangup_signalled(Context& s);
+
+// What may still be spent waiting for something that may come (another node letting go of a
+// file) once the host has signalled: -1 before any signal (no bound), else what is left of the
+// first 150 ms after it, down to 0. The rest of the host's time is the write-backs'.
+std::int32_t hangup_wait_left_ms(Context& s);
+
 }  // namespace support

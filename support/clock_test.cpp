@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "session/session.h"
 #include "session/services.h"
+#include "session/session.h"
 #include "testing/fake_host.h"
 
 namespace support {
@@ -26,6 +26,23 @@ class ClockTest : public ::testing::Test {
   session::Session s{machine};
   session::Services services{s};
 };
+
+TEST_F(ClockTest, WaitingAfterTheHostsHangupSignalEnds150MsAfterIt) {
+  EXPECT_FALSE(hangup_signalled(s));
+  EXPECT_EQ(hangup_wait_left_ms(s), -1);
+  host.clock.advance_ms(5000);
+  host.clock.signal_hangup();
+  EXPECT_TRUE(hangup_signalled(s));
+  EXPECT_EQ(hangup_wait_left_ms(s), 150);
+  host.clock.advance_ms(100);
+  EXPECT_EQ(hangup_wait_left_ms(s), 50);
+  host.clock.signal_hangup();  // the first signal counts
+  host.clock.advance_ms(50);
+  EXPECT_EQ(hangup_wait_left_ms(s), 0);
+  host.clock.advance_ms(60'000);
+  EXPECT_EQ(hangup_wait_left_ms(s), 0);
+  EXPECT_TRUE(hangup_signalled(s));
+}
 
 TEST_F(ClockTest, ReadingsOfTheTimeOfDay) {
   set_time(12, 34, 56, 78);

@@ -28,6 +28,12 @@ class FakeClock final : public host::Clock {
   // Moves both the wall time and the monotonic count forward.
   void advance_ms(std::int64_t ms);
 
+  // The host's hang-up signal arrives now (the first one counts).
+  void signal_hangup() {
+    if (hangup_ms_ < 0) hangup_ms_ = monotonic_ms_;
+  }
+  std::int64_t hangup_signal_ms() override { return hangup_ms_; }
+
   // What was waited for: how often, and the last wait.
   struct IdleCall {
     std::vector<int> fds;
@@ -42,6 +48,7 @@ class FakeClock final : public host::Clock {
 
  private:
   std::int64_t monotonic_ms_ = 0;
+  std::int64_t hangup_ms_ = -1;
   std::int64_t wall_ms_ = 0;  // milliseconds since 1970-01-01 00:00 local time
   std::size_t idle_count_ = 0;
   IdleCall last_idle_;

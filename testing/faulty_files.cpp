@@ -96,6 +96,11 @@ host::FileResult<host::FileId> FaultyFiles::create(std::string_view path, bool r
   return opening(FileOp::kCreate, path, [&] { return ForwardingFiles::create(path, read_only); });
 }
 
+host::FileResult<host::FileId> FaultyFiles::create_new(std::string_view path, bool read_only) {
+  return opening(FileOp::kCreate, path,
+                 [&] { return ForwardingFiles::create_new(path, read_only); });
+}
+
 host::FileResult<std::uint32_t> FaultyFiles::read(host::FileId file, std::uint64_t offset,
                                                   std::span<std::uint8_t> buffer) {
   const std::string name = name_of(file);
@@ -190,6 +195,12 @@ std::uint16_t FaultyFiles::remove(std::string_view path) {
 
 std::uint16_t FaultyFiles::rename(std::string_view from, std::string_view to) {
   FileCall& c = plain(FileOp::kRename, from, [&] { return ForwardingFiles::rename(from, to); });
+  c.target = to;
+  return c.error;
+}
+
+std::uint16_t FaultyFiles::replace(std::string_view from, std::string_view to) {
+  FileCall& c = plain(FileOp::kReplace, from, [&] { return ForwardingFiles::replace(from, to); });
   c.target = to;
   return c.error;
 }

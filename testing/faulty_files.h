@@ -34,6 +34,7 @@ enum class FileOp : std::uint8_t {
   kUnlock,
   kRemove,
   kRename,
+  kReplace,
   kMakeDirectory,
   kRemoveDirectory,
   kStat,
@@ -45,7 +46,7 @@ enum class FileOp : std::uint8_t {
 struct FileCall {
   FileOp op = FileOp::kOpen;
   std::string path;    // the name given (for calls on an open file: the name it was opened by)
-  std::string target;  // rename: the new name
+  std::string target;  // rename, replace: the new name
   host::FileId file = -1;
   std::uint64_t offset = 0;  // read, write, truncate (the size), lock
   std::uint64_t count = 0;   // bytes asked for, or the lock's length
@@ -103,6 +104,8 @@ class FaultyFiles final : public ForwardingFiles {
   host::FileResult<host::FileId> open(std::string_view path, host::Access access,
                                       host::Sharing sharing) override;
   host::FileResult<host::FileId> create(std::string_view path, bool read_only) override;
+  // Recorded and failed as kCreate.
+  host::FileResult<host::FileId> create_new(std::string_view path, bool read_only) override;
   host::FileResult<std::uint32_t> read(host::FileId file, std::uint64_t offset,
                                        std::span<std::uint8_t> buffer) override;
   host::FileResult<std::uint32_t> write(host::FileId file, std::uint64_t offset,
@@ -114,6 +117,7 @@ class FaultyFiles final : public ForwardingFiles {
   std::uint16_t unlock(host::FileId file, std::uint64_t offset, std::uint64_t length) override;
   std::uint16_t remove(std::string_view path) override;
   std::uint16_t rename(std::string_view from, std::string_view to) override;
+  std::uint16_t replace(std::string_view from, std::string_view to) override;
   std::uint16_t make_directory(std::string_view path) override;
   std::uint16_t remove_directory(std::string_view path) override;
   host::FileResult<host::FileInfo> stat(std::string_view path) override;

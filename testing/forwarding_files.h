@@ -26,6 +26,9 @@ class ForwardingFiles : public host::FileSystem {
   host::FileResult<host::FileId> create(std::string_view path, bool read_only) override {
     return base_.create(path, read_only);
   }
+  host::FileResult<host::FileId> create_new(std::string_view path, bool read_only) override {
+    return base_.create_new(path, read_only);
+  }
   host::FileResult<std::uint32_t> read(host::FileId file, std::uint64_t offset,
                                        std::span<std::uint8_t> buffer) override {
     return base_.read(file, offset, buffer);
@@ -51,6 +54,9 @@ class ForwardingFiles : public host::FileSystem {
   std::uint16_t remove(std::string_view path) override { return base_.remove(path); }
   std::uint16_t rename(std::string_view from, std::string_view to) override {
     return base_.rename(from, to);
+  }
+  std::uint16_t replace(std::string_view from, std::string_view to) override {
+    return base_.replace(from, to);
   }
   std::uint16_t make_directory(std::string_view path) override {
     return base_.make_directory(path);

@@ -50,6 +50,15 @@ TEST(ForwardingFilesTest, EveryCallReachesTheWrappedFileSystem) {
   EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 3), "123");
   EXPECT_EQ(files.close(opened.value), 0);
 
+  const host::FileResult<host::FileId> fresh = files.create_new("C:\\PCB\\USERS.NEW", false);
+  ASSERT_TRUE(fresh.ok());
+  EXPECT_EQ(files.write(fresh.value, 0, bytes_of("new")).value, 3u);
+  EXPECT_EQ(files.close(fresh.value), 0);
+  EXPECT_EQ(files.create_new("C:\\PCB\\USERS.NEW", false).error, host::dos_error::kFileExists);
+  EXPECT_EQ(files.replace("C:\\PCB\\USERS.NEW", "C:\\PCB\\USERS.BAK"), 0);
+  EXPECT_EQ(host.read_file("PCB/USERS.BAK"), "new");
+  EXPECT_EQ(files.base().remove("C:\\PCB\\USERS.BAK"), 0);
+
   EXPECT_EQ(files.rename("C:\\PCB\\USERS", "C:\\PCB\\USERS.OLD"), 0);
   EXPECT_EQ(files.stat("C:\\PCB\\USERS.OLD").value.size, 4u);
   const host::FileResult<std::vector<host::FileInfo>> listed = files.list("C:\\PCB");

@@ -26,6 +26,10 @@ class Clock {
   // Waits at most timeout_ms for one of fds to become readable (or for nothing when fds is
   // empty). The real clock blocks in poll(); the fake one moves its time forward instead.
   virtual void idle(std::span<const int> fds, int timeout_ms) = 0;
+  // When the host signalled that it has hung up on the caller (SIGHUP, SIGTERM), on the
+  // monotonic count; -1 while it has not. A host that signals ends the program soon after, so
+  // from then on the time left is the host's to give.
+  virtual std::int64_t hangup_signal_ms() { return -1; }
 };
 
 }  // namespace host

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/host/line.h"
+
 namespace host {
 
 WallTime wall_time_of(std::time_t t) {
@@ -45,6 +47,10 @@ void RealClock::idle(std::span<const int> fds, int timeout_ms) {
   }
   // A signal (the host hanging up) ends the wait early; the caller then looks at its state.
   ::poll(p.data(), static_cast<nfds_t>(p.size()), timeout_ms);
+}
+
+std::int64_t RealClock::hangup_signal_ms() {
+  return host::hangup_signal_ms();
 }
 
 }  // namespace host

@@ -17,6 +17,8 @@ class RealClock final : public Clock {
   // Blocks in poll() until one of fds is readable (or has hung up) or timeout_ms has passed; a
   // signal cuts the wait short, so the caller looks at its state again.
   void idle(std::span<const int> fds, int timeout_ms) override;
+  // The first SIGHUP or SIGTERM caught by install_line_signals' handler.
+  std::int64_t hangup_signal_ms() override;
 };
 
 }  // namespace host

@@ -2,8 +2,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
+#include <cstdlib>
 
 #include "platform/host/clock_real.h"
+#include "platform/host/line.h"
 
 namespace host {
 namespace {
@@ -25,6 +28,26 @@ TEST(RealClockTest, IdleReturnsWhenADescriptorIsReadable) {
   const WallTime t = clock.now();
   EXPECT_GE(t.year, 2024);
   EXPECT_LT(t.hundredths, 100);
+}
+
+// The first hang-up or termination signal is the moment the host's count of the door's last
+// moments starts; a later one does not move it.
+TEST(RealClockTest, TellsWhenTheHostsHangupSignalCame) {
+  EXPECT_EXIT(
+      {
+        RealClock clock;
+        install_line_signals();
+        if (clock.hangup_signal_ms() != -1) std::_Exit(2);
+        const std::int64_t before = clock.monotonic_ms();
+        std::raise(SIGHUP);
+        const std::int64_t at = clock.hangup_signal_ms();
+        const std::int64_t after = clock.monotonic_ms();
+        if (at < before || at > after) std::_Exit(3);
+        while (clock.monotonic_ms() == after) clock.idle({}, 1);
+        std::raise(SIGTERM);
+        std::_Exit(clock.hangup_signal_ms() == at ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -26,5 +26,6 @@ inline constexpr std::uint16_t kGeneralFailure = 0x1F;    // any other host fail
 // Another opener's sharing mode forbids the open.
 inline constexpr std::uint16_t kSharingViolation = 0x20;
 inline constexpr std::uint16_t kLockViolation = 0x21;  // the region is locked (or not, on unlock)
+inline constexpr std::uint16_t kFileExists = 0x50;     // creating a new file whose name is taken
 
 }  // namespace host::dos_error

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 
@@ -112,6 +113,13 @@ std::uint16_t refusal(const Open* o, bool Open::*allowed) {
 
 }  // namespace
 
+void ignore_file_size_signal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 PosixFileSystem::Open* PosixFileSystem::find_open(FileId file) {
   if (file < 0 || static_cast<std::size_t>(file) >= open_.size()) return nullptr;
   return open_[static_cast<std::size_t>(file)].get();
@@ -168,6 +176,14 @@ FileId PosixFileSystem::adopt(std::unique_ptr<Open> o) {
 }
 
 FileResult<FileId> PosixFileSystem::create(std::string_view path, bool read_only) {
+  return create_file(path, read_only, false);
+}
+
+FileResult<FileId> PosixFileSystem::create_new(std::string_view path, bool read_only) {
+  return create_file(path, read_only, true);
+}
+
+FileResult<FileId> PosixFileSystem::create_file(std::string_view path, bool read_only, bool fresh) {
   FileResult<FileId> out;
   auto r = resolve(path);
   if (!r.ok()) {
@@ -178,16 +194,28 @@ FileResult<FileId> PosixFileSystem::create(std::string_view path, bool read_only
     out.error = dos_error::kPathNotFound;
     return out;
   }
+  if (r.value.exists && fresh) {
+    out.error = dos_error::kFileExists;
+    return out;
+  }
   if (r.value.directory) {
     out.error = dos_error::kAccessDenied;
     return out;
   }
   auto o = std::make_unique<Open>();
-  o->fd = ::open(r.value.host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY,
-                 read_only ? 0444 : 0666);
+  // A link planted where the door writes would take what it writes (PCBOARD.SYS with the
+  // caller's password) anywhere on the host.
+  const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (fresh ? O_EXCL : 0);
+  o->fd = ::open(r.value.host.c_str(), flags, read_only ? 0444 : 0666);
   if (o->fd < 0) {
     int err = errno;
-    out.error = err == ENOENT ? dos_error::kPathNotFound : dos_error_of(err);
+    if (err == ELOOP) {
+      out.error = dos_error::kAccessDenied;
+    } else if (err == EEXIST && fresh) {
+      out.error = dos_error::kFileExists;
+    } else {
+      out.error = err == ENOENT ? dos_error::kPathNotFound : dos_error_of(err);
+    }
     return out;
   }
   o->readable = o->writable = true;
@@ -374,6 +402,29 @@ std::uint16_t PosixFileSystem::rename(std::string_view from, std::string_view to
     if (::rename(a.value.host.c_str(), b.value.host.c_str()) == 0) return dos_error::kNone;
     err = errno;
   }
+  return err == ENOENT ? dos_error::kPathNotFound : dos_error_of(err);
+}
+
+std::uint16_t PosixFileSystem::replace(std::string_view from, std::string_view to) {
+  auto a = resolve(from);
+  if (!a.ok()) return a.error;
+  if (!a.value.exists || a.value.wildcard) return dos_error::kFileNotFound;
+  if (a.value.directory) return dos_error::kAccessDenied;
+  auto b = resolve(to);
+  if (!b.ok()) return b.error;
+  if (b.value.wildcard || b.value.root) return dos_error::kPathNotFound;
+  if (a.value.drive >= 0 && b.value.drive >= 0 && a.value.drive != b.value.drive) {
+    return dos_error::kNotSameDevice;
+  }
+  if (b.value.exists) {
+    if (b.value.directory) return dos_error::kAccessDenied;
+    // A file the sysop made read-only stays, as a delete would leave it.
+    if (::access(b.value.host.c_str(), W_OK) != 0) return dos_error::kAccessDenied;
+    struct stat st {};
+    if (::stat(b.value.host.c_str(), &st) == 0) ::chmod(a.value.host.c_str(), st.st_mode & 07777);
+  }
+  if (::rename(a.value.host.c_str(), b.value.host.c_str()) == 0) return dos_error::kNone;
+  const int err = errno;
   return err == ENOENT ? dos_error::kPathNotFound : dos_error_of(err);
 }
 

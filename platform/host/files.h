@@ -91,7 +91,13 @@ class FileSystem {
 
   virtual FileResult<FileId> open(std::string_view path, Access access, Sharing sharing) = 0;
   // Creates the file or truncates it (after the sharing check); opened for reading and writing.
+  // A name whose last component is a symbolic link is refused with access denied: what the door
+  // writes never lands outside the folder it names. (An open follows links: boards link shared
+  // files into node folders.)
   virtual FileResult<FileId> create(std::string_view path, bool read_only) = 0;
+  // Creates a file that is not there yet: an existing name, a link among them, is refused with
+  // kFileExists, so nothing another program put there is written through.
+  virtual FileResult<FileId> create_new(std::string_view path, bool read_only) = 0;
   // Read or write at a byte offset. A full disk shows as fewer bytes written, not as an error.
   virtual FileResult<std::uint32_t> read(FileId file, std::uint64_t offset,
                                          std::span<std::uint8_t> buffer) = 0;
@@ -110,6 +116,12 @@ class FileSystem {
   virtual std::uint16_t remove(std::string_view path) = 0;
   // Refuses an existing target with access denied; across drives: not same device.
   virtual std::uint16_t rename(std::string_view from, std::string_view to) = 0;
+  // Gives the file from the name to in one step, replacing the file there (which keeps the host
+  // name it has, and whose permission bits the new file takes): anyone who opens to sees the old
+  // file or the new one, never a moment with none or half of one. DOS has no such call; this is
+  // what the host's rename(2) gives. Refuses a directory or read-only file to with access
+  // denied; across drives: not same device.
+  virtual std::uint16_t replace(std::string_view from, std::string_view to) = 0;
   virtual std::uint16_t make_directory(std::string_view path) = 0;
   virtual std::uint16_t remove_directory(std::string_view path) = 0;
   virtual FileResult<FileInfo> stat(std::string_view path) = 0;
@@ -141,6 +153,11 @@ struct DriveMap {
 // Reads TALLYSCOPE_DRIVE_A .. TALLYSCOPE_DRIVE_Z.
 DriveMap drives_from_environment(Environment& env);
 
+// For main to call once: SIGXFSZ is ignored, so that a write past a file-size limit the host set
+// (RLIMIT_FSIZE) comes back short, as on a full disk, instead of ending the process before it has
+// written anything back.
+void ignore_file_size_signal();
+
 // The real file system over POSIX.
 class PosixFileSystem final : public FileSystem {
  public:
@@ -152,6 +169,7 @@ class PosixFileSystem final : public FileSystem {
 
   FileResult<FileId> open(std::string_view path, Access access, Sharing sharing) override;
   FileResult<FileId> create(std::string_view path, bool read_only) override;
+  FileResult<FileId> create_new(std::string_view path, bool read_only) override;
   FileResult<std::uint32_t> read(FileId file, std::uint64_t offset,
                                  std::span<std::uint8_t> buffer) override;
   FileResult<std::uint32_t> write(FileId file, std::uint64_t offset,
@@ -165,6 +183,7 @@ class PosixFileSystem final : public FileSystem {
   bool is_device(FileId file) override;
   std::uint16_t remove(std::string_view path) override;
   std::uint16_t rename(std::string_view from, std::string_view to) override;
+  std::uint16_t replace(std::string_view from, std::string_view to) override;
   std::uint16_t make_directory(std::string_view path) override;
   std::uint16_t remove_directory(std::string_view path) override;
   FileResult<FileInfo> stat(std::string_view path) override;
@@ -182,6 +201,8 @@ class PosixFileSystem final : public FileSystem {
   FileResult<Resolved> resolve(std::string_view path) const;
   bool locate(const std::string& host, int& drive, std::vector<std::string>& components) const;
   Open* find_open(FileId file);
+  // create and create_new: fresh refuses an existing name instead of truncating it.
+  FileResult<FileId> create_file(std::string_view path, bool read_only, bool fresh);
   // Puts an opened file into the first free slot of the handle table.
   FileId adopt(std::unique_ptr<Open> o);
 

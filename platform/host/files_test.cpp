@@ -1,9 +1,12 @@
 #include "platform/host/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -216,6 +219,132 @@ TEST_F(FilesTest, NewFilesGetTheUpperCaseNamesDosGives) {
   EXPECT_TRUE(std::filesystem::exists(scratch.path("keep.txt")));
   EXPECT_FALSE(std::filesystem::exists(scratch.path("KEEP.TXT")));
   EXPECT_TRUE(std::filesystem::exists(host_dir + "/lower.log"));
+}
+
+// A link planted in the node folder must not carry what the door writes out of it: a created
+// name whose last component is a link is refused and the link's target stays as it was. Files
+// reached through links are still opened (boards link shared files into node folders), and a
+// link on the way to the name is followed.
+TEST_F(FilesTest, CreateRefusesALinkAsTheNameItCreates) {
+  FileSystem& fs = scratch.files();
+  const std::string outside = dir("outside");
+  scratch.write_file("outside/secret", "kept");
+  dir("c/PCB");
+  const std::string pcb = scratch.path("c/PCB");
+  std::filesystem::create_symlink(outside + "/secret", pcb + "/PCBOARD.$$$");
+  std::filesystem::create_symlink(outside + "/missing", pcb + "/DANGLING");
+  std::filesystem::create_symlink(outside, pcb + "/SHARED");
+
+  struct Case {
+    std::string name;
+    bool fresh;
+    std::uint16_t error;
+  };
+  const Case cases[] = {
+      {"C:\\c\\PCB\\PCBOARD.$$$", false, dos_error::kAccessDenied},
+      {"C:\\c\\PCB\\pcboard.$$$", false, dos_error::kAccessDenied},
+      {"C:\\c\\PCB\\PCBOARD.$$$", true, dos_error::kFileExists},
+      {"C:\\c\\PCB\\DANGLING", false, dos_error::kAccessDenied},
+      {"C:\\c\\PCB\\DANGLING", true, dos_error::kFileExists},
+      {pcb + "/PCBOARD.$$$", false, dos_error::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    auto r = c.fresh ? fs.create_new(c.name, false) : fs.create(c.name, false);
+    EXPECT_EQ(r.error, c.error) << c.name << (c.fresh ? " (new)" : "");
+    if (r.ok()) fs.close(r.value);
+  }
+  EXPECT_EQ(scratch.read_file("outside/secret"), "kept");
+  EXPECT_FALSE(std::filesystem::exists(outside + "/missing"));
+
+  auto opened = fs.open("C:\\c\\PCB\\PCBOARD.$$$", Access::kReadWrite, Sharing::kDenyNone);
+  ASSERT_TRUE(opened.ok());
+  const std::uint8_t data[] = {'K', 'E', 'P', 'T'};
+  EXPECT_EQ(fs.write(opened.value, 0, data).value, 4u);
+  fs.close(opened.value);
+  EXPECT_EQ(scratch.read_file("outside/secret"), "KEPT");
+
+  auto through = fs.create("C:\\c\\PCB\\SHARED\\NEW.TXT", false);
+  ASSERT_TRUE(through.ok());
+  fs.close(through.value);
+  EXPECT_TRUE(std::filesystem::exists(outside + "/NEW.TXT"));
+}
+
+TEST_F(FilesTest, CreateNewRefusesWhatIsThereAndMakesWhatIsNot) {
+  FileSystem& fs = scratch.files();
+  scratch.write_file("PCBOARD.$$$", "old copy");
+  std::filesystem::create_hard_link(scratch.path("PCBOARD.$$$"), scratch.path("LINKED"));
+  EXPECT_EQ(fs.create_new("pcboard.$$$", false).error, dos_error::kFileExists);
+  EXPECT_EQ(fs.create_new("LINKED", false).error, dos_error::kFileExists);
+  EXPECT_EQ(scratch.read_file("PCBOARD.$$$"), "old copy");
+  EXPECT_EQ(fs.create_new("NODIR\\X", false).error, dos_error::kPathNotFound);
+  auto r = fs.create_new("new.$$$", false);
+  ASSERT_TRUE(r.ok());
+  const std::uint8_t data[] = {'n'};
+  EXPECT_EQ(fs.write(r.value, 0, data).value, 1u);
+  fs.close(r.value);
+  EXPECT_EQ(scratch.read_file("NEW.$$$"), "n");
+}
+
+// The copy takes the old file's place in one step: the name (and its case) and the permission
+// bits stay, and a reader who had the old file open goes on reading the old bytes.
+TEST_F(FilesTest, ReplaceTakesTheOldFilesPlaceInOneStep) {
+  DriveMap two;
+  two.drive[2] = dir("c");
+  two.drive[3] = dir("d");
+  scratch.write_file("c/pcboard.sys", "old image");
+  ::chmod(scratch.path("c/pcboard.sys").c_str(), 0640);
+  scratch.write_file("c/PCBOARD.$$$", "new image");
+  dir("c/SUB");
+  scratch.write_file("d/OTHER", "d");
+  PosixFileSystem fs(two, scratch.path("c"));
+  auto reader = fs.open("PCBOARD.SYS", Access::kRead, Sharing::kDenyNone);
+  ASSERT_TRUE(reader.ok());
+
+  EXPECT_EQ(fs.replace("PCBOARD.$$$", "D:\\OTHER"), dos_error::kNotSameDevice);
+  EXPECT_EQ(fs.replace("PCBOARD.$$$", "SUB"), dos_error::kAccessDenied);
+  EXPECT_EQ(fs.replace("NOSUCH", "PCBOARD.SYS"), dos_error::kFileNotFound);
+  EXPECT_EQ(fs.replace("SUB", "PCBOARD.SYS"), dos_error::kAccessDenied);
+  EXPECT_EQ(fs.replace("PCBOARD.$$$", "PCBOARD.SYS"), dos_error::kNone);
+
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(scratch.path("c"))) {
+    if (!e.is_directory()) names.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"pcboard.sys"});
+  EXPECT_EQ(scratch.read_file("c/pcboard.sys"), "new image");
+  struct stat st {};
+  ASSERT_EQ(::stat(scratch.path("c/pcboard.sys").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  std::vector<std::uint8_t> buf(9);
+  EXPECT_EQ(fs.read(reader.value, 0, buf).value, 9u);
+  EXPECT_EQ(std::string(buf.begin(), buf.end()), "old image");
+  fs.close(reader.value);
+}
+
+// A host's limit on the size of the door's files is a full disk to the door: the write that
+// meets it comes back short, and the process goes on to say so.
+TEST_F(FilesTest, AWritePastTheHostsFileSizeLimitComesBackShort) {
+  const std::string root = scratch.root();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);  // as the host leaves it
+    ignore_file_size_signal();
+    const rlimit limit{100, 100};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    PosixFileSystem fs(DriveMap{}, root);
+    auto f = fs.create("BIG", false);
+    if (!f.ok()) ::_exit(3);
+    const std::vector<std::uint8_t> data(300, 'x');
+    auto w = fs.write(f.value, 0, data);
+    auto more = fs.write(f.value, 100, data);
+    ::_exit(w.ok() && w.value == 100 && more.ok() && more.value == 0 ? 0 : 4);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(scratch.read_file("BIG"), std::string(100, 'x'));
 }
 
 // The other node's file system: it must outlive the body, holding its files until the child ends

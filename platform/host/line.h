@@ -96,4 +96,8 @@ void install_line_signals();
 // A hang-up or termination signal has arrived.
 [[nodiscard]] bool hangup_signalled();
 
+// When the first of them arrived, in ms of CLOCK_MONOTONIC (RealClock::monotonic_ms's count); -1
+// while none has.
+[[nodiscard]] std::int64_t hangup_signal_ms();
+
 }  // namespace host

@@ -226,6 +226,14 @@ DosResult Dos::open(std::string_view path, std::uint8_t mode) {
 }
 
 DosResult Dos::create(std::string_view path, std::uint8_t attributes) {
+  return create_file(path, attributes, false);
+}
+
+DosResult Dos::create_new(std::string_view path, std::uint8_t attributes) {
+  return create_file(path, attributes, true);
+}
+
+DosResult Dos::create_file(std::string_view path, std::uint8_t attributes, bool fresh) {
   path = asciiz(path);
   if ((attributes & (attribute::kVolumeLabel | attribute::kDirectory)) != 0) {
     return fail(dos_error::kAccessDenied);
@@ -235,8 +243,9 @@ DosResult Dos::create(std::string_view path, std::uint8_t attributes) {
   auto h = std::make_unique<Handle>();
   h->access = open_mode::kReadWrite;
   auto host_files = [this]() -> host::FileSystem& { return files(); };
+  const bool read_only = (attributes & attribute::kReadOnly) != 0;
   const std::uint16_t error = attach(*h, path, host_files, [&] {
-    return files().create(path, (attributes & attribute::kReadOnly) != 0);
+    return fresh ? files().create_new(path, read_only) : files().create(path, read_only);
   });
   if (error != dos_error::kNone) return fail(error);
   handles_[slot] = std::move(h);
@@ -354,6 +363,11 @@ DosResult Dos::remove(std::string_view path) {
 
 DosResult Dos::rename(std::string_view from, std::string_view to) {
   std::uint16_t e = files().rename(asciiz(from), asciiz(to));
+  return e == dos_error::kNone ? done(0) : fail(e);
+}
+
+DosResult Dos::replace(std::string_view from, std::string_view to) {
+  std::uint16_t e = files().replace(asciiz(from), asciiz(to));
   return e == dos_error::kNone ? done(0) : fail(e);
 }
 

@@ -159,6 +159,9 @@ class Dos {
   // Create a file or truncate an existing one to 0 bytes (3Ch), open for reading and writing in
   // compatibility mode. value = handle. The volume-label and directory bits give access denied.
   DosResult create(std::string_view path, std::uint8_t attributes = attribute::kNormal);
+  // Create a new file (5Bh): as create, but a name that is already there is refused with
+  // kFileExists instead of being truncated.
+  DosResult create_new(std::string_view path, std::uint8_t attributes = attribute::kNormal);
   // Read (3Fh) at the handle's position. value = bytes read, 0 at the end of the file.
   DosResult read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count);
   // Write (40h) at the handle's position. value = bytes written; fewer than count when the disk is
@@ -193,6 +196,10 @@ class Dos {
   DosResult make_directory(std::string_view path);               // 39h
   DosResult remove_directory(std::string_view path);             // 3Ah
   DosResult change_directory(std::string_view path);             // 3Bh
+  // Not a DOS call: from takes the name to in one step, the file there going with it, so that
+  // nobody who opens to finds no file or half of one (DOS could only delete, then rename). For a
+  // file written whole beside the one it replaces; see host::FileSystem::replace.
+  DosResult replace(std::string_view from, std::string_view to);
   // Search (4Eh, 4Fh) with the DOS wildcards * and ? in the last component. Normal files are
   // always found; hidden, system and directory entries only when attributes allow them. No match
   // is kNoMoreFiles (kPathNotFound when the directory is missing). A name without wildcards finds
@@ -244,6 +251,7 @@ class Dos {
     std::vector<std::uint8_t> bytes;
   };
   Handle* handle_at(std::uint16_t handle);
+  DosResult create_file(std::string_view path, std::uint8_t attributes, bool fresh);
   std::uint16_t free_slot() const;
   host::FileSystem& files();
 

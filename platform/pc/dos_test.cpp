@@ -436,6 +436,41 @@ TEST_F(DosTest, RemoveAndRename) {
   EXPECT_FALSE(host.exists("EVENT.BAT"));
 }
 
+TEST_F(DosTest, CreateNewRefusesANameThatIsThere) {
+  host.write_file("PCBOARD.$$$", "left over");
+  EXPECT_EQ(dos.create_new("pcboard.$$$").error, dos_error::kFileExists);
+  EXPECT_EQ(host.read_file("PCBOARD.$$$"), "left over");
+  EXPECT_EQ(dos.create_new("NODIR\\X").error, dos_error::kPathNotFound);
+  EXPECT_EQ(dos.create_new("X", attribute::kDirectory).error, dos_error::kAccessDenied);
+  DosResult r = dos.create_new("FRESH.$$$");
+  ASSERT_TRUE(r.ok());
+  const auto h = static_cast<std::uint16_t>(r.value);
+  EXPECT_EQ(write_text(h, "fresh").value, 5u);
+  dos.close(h);
+  EXPECT_EQ(host.read_file("FRESH.$$$"), "fresh");
+}
+
+// The finished copy takes the place of the file in one step, under the name the file had.
+TEST_F(DosTest, ReplaceGivesTheCopyTheNameOfTheFileItReplaces) {
+  host.make_directory("DIR");
+  host.write_file("pcboard.sys", "old");
+  host.write_file("PCBOARD.$$$", "new");
+  EXPECT_TRUE(dos.replace("PCBOARD.$$$", "PCBOARD.SYS").ok());
+  EXPECT_EQ(host.read_file("pcboard.sys"), "new");
+  EXPECT_FALSE(host.exists("PCBOARD.$$$"));
+  EXPECT_FALSE(host.exists("PCBOARD.SYS"));  // no second file under the name DOS gives
+
+  host.write_file("ALONE.$$$", "alone");
+  EXPECT_TRUE(dos.replace("ALONE.$$$", "alone.sys").ok());  // nothing to replace: a rename
+  EXPECT_EQ(host.read_file("ALONE.SYS"), "alone");
+
+  EXPECT_EQ(dos.replace("NOSUCH", "pcboard.sys").error, dos_error::kFileNotFound);
+  host.write_file("X.$$$", "x");
+  EXPECT_EQ(dos.replace("X.$$$", "DIR").error, dos_error::kAccessDenied);
+  EXPECT_EQ(dos.replace("X.$$$", "NODIR\\X").error, dos_error::kPathNotFound);
+  EXPECT_EQ(host.read_file("X.$$$"), "x");
+}
+
 TEST_F(DosTest, CurrentDirectoryAndRelativeNames) {
   host.write_file("PCB/Main/PCBOARD.SYS", "sys");
   std::string dir = "?";

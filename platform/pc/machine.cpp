@@ -82,6 +82,14 @@ void Machine::service_now() {
   servicing_ = false;
 }
 
+std::int64_t Machine::ms_since_hangup_signal() const {
+  if (host_.clock == nullptr) return -1;
+  const std::int64_t at = host_.clock->hangup_signal_ms();
+  if (at < 0) return -1;
+  const std::int64_t since = host_.clock->monotonic_ms() - at;
+  return since < 0 ? 0 : since;
+}
+
 void Machine::give_up_time_slice() {
   // What the lines still hold goes to the host before the wait: a key's echo would otherwise
   // sit out the whole slice.

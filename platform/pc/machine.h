@@ -54,6 +54,11 @@ class Machine {
   // input instead of spinning; then delivers what arrived.
   void give_up_time_slice();
 
+  // How long ago the host signalled that it hung up on the caller (SIGHUP, SIGTERM), in ms; -1
+  // while it has not. Such a host ends the program soon after: not a PC's event, but the one
+  // bound on the time the program has left.
+  [[nodiscard]] std::int64_t ms_since_hangup_signal() const;
+
   // Times the host lines have been asked for I/O so far.
   [[nodiscard]] std::uint64_t pumps() const { return pumps_; }
   // Every wired UART is quiet (Uart::quiet): nothing more can come from a caller before the

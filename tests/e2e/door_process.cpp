@@ -180,8 +180,8 @@ Door::Door(const Board& board, DoorOptions options)
     for (std::size_t i = 0; i < parked.size(); ++i) dup2(parked[i], options.inherit[i].at);
     if (chdir(node.c_str()) != 0) _exit(126);
     if (options.file_size_limit >= 0) {
-      // A write past the limit then fails with EFBIG instead of ending the process.
-      ::signal(SIGXFSZ, SIG_IGN);
+      // As a host leaves it: a write past the limit would end a process that did not see to it.
+      ::signal(SIGXFSZ, SIG_DFL);
       const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                          static_cast<rlim_t>(options.file_size_limit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);

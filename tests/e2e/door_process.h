@@ -51,8 +51,9 @@ struct DoorOptions {
   bool default_args = true;
   // The door's working directory; empty: the board's node directory.
   std::string work_dir;
-  // A limit on the size of the files the door writes (the host's RLIMIT_FSIZE, with SIGXFSZ
-  // ignored, so a write past it fails as on a full disk); negative: none.
+  // A limit on the size of the files the door writes (the host's RLIMIT_FSIZE, SIGXFSZ left at
+  // its default as a host leaves it: the door must make a write past it fail as on a full disk);
+  // negative: none.
   long long file_size_limit = -1;
   // A remote session whose sysop has the stream console: what the local screen shows is kept
   // (local_screen()), and the local keyboard stays open until end_local_keyboard().
