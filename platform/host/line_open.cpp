@@ -15,6 +15,7 @@
 
 #include "platform/host/line.h"
 #include "platform/host/line_fd.h"
+#include "platform/host/line_spec.h"
 #include "platform/host/telnet.h"
 
 namespace host {
@@ -65,12 +66,10 @@ void no_delay(int fd) {
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-int connect_to(std::string_view address, std::string& error) {
-  std::string node, service;
-  if (!split_address(address, node, service)) {
-    error = "tcp: needs HOST:PORT";
-    return -1;
-  }
+int connect_to(const LineSpec& spec, std::string& error) {
+  const std::string& address = spec.address;
+  const std::string& node = spec.node;
+  const std::string& service = spec.service;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -96,12 +95,10 @@ int connect_to(std::string_view address, std::string& error) {
   return fd;
 }
 
-int accept_one(std::string_view address, std::string& error) {
-  std::string node, service;
-  if (!split_address(address, node, service)) {
-    error = "listen: needs HOST:PORT";
-    return -1;
-  }
+int accept_one(const LineSpec& spec, std::string& error) {
+  const std::string& address = spec.address;
+  const std::string& node = spec.node;
+  const std::string& service = spec.service;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -153,18 +150,13 @@ bool is_socket(int fd) {
   return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-std::unique_ptr<LineDevice> open_base(std::string_view line, std::string& error) {
-  if (line == "stdio") {
+std::unique_ptr<LineDevice> open_base(const LineSpec& spec, std::string& error) {
+  if (spec.kind == LineKind::stdio) {
     const FdLine::Kind kind = is_socket(0) ? FdLine::Kind::socket : FdLine::Kind::stream;
     return std::make_unique<FdLine>(0, 1, kind, false);
   }
-  if (line.starts_with("fd:")) {
-    unsigned long n = 0;
-    if (!parse_number(line.substr(3), 65535, n)) {
-      error = "fd: needs a descriptor number";
-      return nullptr;
-    }
-    const int fd = static_cast<int>(n);
+  if (spec.kind == LineKind::fd) {
+    const int fd = spec.fd;
     if (::fcntl(fd, F_GETFD) < 0) {
       error = "fd:" + std::to_string(fd) + " is not open";
       return nullptr;
@@ -172,18 +164,18 @@ std::unique_ptr<LineDevice> open_base(std::string_view line, std::string& error)
     const FdLine::Kind kind = is_socket(fd) ? FdLine::Kind::socket : FdLine::Kind::stream;
     return std::make_unique<FdLine>(fd, fd, kind, true);
   }
-  if (line.starts_with("tcp:")) {
-    const int fd = connect_to(line.substr(4), error);
+  if (spec.kind == LineKind::tcp) {
+    const int fd = connect_to(spec, error);
     if (fd < 0) return nullptr;
     return std::make_unique<FdLine>(fd, fd, FdLine::Kind::socket, true);
   }
-  if (line.starts_with("listen:")) {
-    const int fd = accept_one(line.substr(7), error);
+  if (spec.kind == LineKind::listen) {
+    const int fd = accept_one(spec, error);
     if (fd < 0) return nullptr;
     return std::make_unique<FdLine>(fd, fd, FdLine::Kind::socket, true);
   }
-  if (line.starts_with("/")) {
-    const std::string path(line);
+  if (spec.kind == LineKind::device) {
+    const std::string& path = spec.path;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       error = system_error(path);
@@ -196,35 +188,70 @@ std::unique_ptr<LineDevice> open_base(std::string_view line, std::string& error)
     }
     return std::make_unique<FdLine>(fd, fd, FdLine::Kind::tty, true);
   }
-  error = "unknown line \"" + std::string(line) +
-          "\" (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT or a device path)";
   return nullptr;
 }
 
 }  // namespace
 
-std::unique_ptr<LineDevice> open_line(std::string_view value, std::string& error) {
+bool parse_line_spec(std::string_view value, LineSpec& spec, std::string& error) {
+  spec = LineSpec{};
   const std::vector<std::string_view> parts = split(value, ',');
-  bool telnet = false;
-  LineWiring wiring;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::string_view opt = parts[i];
     unsigned long n = 0;
     if (opt == "telnet") {
-      telnet = true;
+      spec.telnet = true;
     } else if (opt.starts_with("base=") && parse_number(opt.substr(5), 0xFFFF, n) && n != 0) {
-      wiring.base = static_cast<std::uint16_t>(n);
+      spec.wiring.base = static_cast<std::uint16_t>(n);
     } else if (opt.starts_with("irq=") && parse_number(opt.substr(4), 7, n) && n != 0) {
-      wiring.irq = static_cast<std::uint8_t>(n);
+      spec.wiring.irq = static_cast<std::uint8_t>(n);
     } else {
       error = "unknown line option \"" + std::string(opt) + "\" (telnet, base=N, irq=1..7)";
-      return nullptr;
+      return false;
     }
   }
-  std::unique_ptr<LineDevice> line = open_base(parts[0], error);
+  const std::string_view line = parts[0];
+  if (line == "stdio") {
+    spec.kind = LineKind::stdio;
+    return true;
+  }
+  if (line.starts_with("fd:")) {
+    unsigned long n = 0;
+    if (!parse_number(line.substr(3), 65535, n)) {
+      error = "fd: needs a descriptor number";
+      return false;
+    }
+    spec.kind = LineKind::fd;
+    spec.fd = static_cast<int>(n);
+    return true;
+  }
+  if (line.starts_with("tcp:") || line.starts_with("listen:")) {
+    const bool tcp = line.starts_with("tcp:");
+    spec.kind = tcp ? LineKind::tcp : LineKind::listen;
+    spec.address = std::string(line.substr(tcp ? 4 : 7));
+    if (!split_address(spec.address, spec.node, spec.service)) {
+      error = tcp ? "tcp: needs HOST:PORT" : "listen: needs HOST:PORT";
+      return false;
+    }
+    return true;
+  }
+  if (line.starts_with("/")) {
+    spec.kind = LineKind::device;
+    spec.path = std::string(line);
+    return true;
+  }
+  error = "unknown line \"" + std::string(line) +
+          "\" (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT or a device path)";
+  return false;
+}
+
+std::unique_ptr<LineDevice> open_line(std::string_view value, std::string& error) {
+  LineSpec spec;
+  if (!parse_line_spec(value, spec, error)) return nullptr;
+  std::unique_ptr<LineDevice> line = open_base(spec, error);
   if (!line) return nullptr;
-  if (telnet) line = std::make_unique<TelnetLine>(std::move(line));
-  line->wiring = wiring;
+  if (spec.telnet) line = std::make_unique<TelnetLine>(std::move(line));
+  line->wiring = spec.wiring;
   return line;
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/host/line_fd.h"
+#include "platform/host/line_spec.h"
 #include "platform/host/telnet.h"
 
 namespace host {
@@ -163,6 +164,47 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSpec{"stdio,irq=9", "unknown line option"},
                       BadSpec{"tcp:nohost", "HOST:PORT"}, BadSpec{"/dev/null", "not a terminal"},
                       BadSpec{"/no/such/tty", "/no/such/tty"}));
+
+TEST(ParseLineSpec, EveryKindAndOption) {
+  struct Case {
+    const char* value;
+    LineKind kind;
+    int fd;
+    const char* node;
+    const char* service;
+    const char* path;
+    bool telnet;
+    std::uint16_t base;
+    std::uint8_t irq;
+  };
+  const Case cases[] = {
+      {"stdio", LineKind::stdio, -1, "", "", "", false, 0, 0},
+      {"fd:0x10,telnet", LineKind::fd, 16, "", "", "", true, 0, 0},
+      {"tcp:[::1]:2323,irq=7", LineKind::tcp, -1, "::1", "2323", "", false, 0, 7},
+      {"listen::23,base=760", LineKind::listen, -1, "", "23", "", false, 760, 0},
+      {"tcp:bbs.example:telnet", LineKind::tcp, -1, "bbs.example", "telnet", "", false, 0, 0},
+      {"/dev/ttyS1,base=0x2F8,irq=3,telnet", LineKind::device, -1, "", "", "/dev/ttyS1", true,
+       0x2F8, 3},
+  };
+  for (const Case& c : cases) {
+    LineSpec spec;
+    std::string error;
+    ASSERT_TRUE(parse_line_spec(c.value, spec, error)) << c.value << ": " << error;
+    EXPECT_EQ(spec.kind, c.kind) << c.value;
+    EXPECT_EQ(spec.fd, c.fd) << c.value;
+    EXPECT_EQ(spec.node, c.node) << c.value;
+    EXPECT_EQ(spec.service, c.service) << c.value;
+    EXPECT_EQ(spec.path, c.path) << c.value;
+    EXPECT_EQ(spec.telnet, c.telnet) << c.value;
+    EXPECT_EQ(spec.wiring.base, c.base) << c.value;
+    EXPECT_EQ(spec.wiring.irq, c.irq) << c.value;
+  }
+  // A wrong option is named even when the line is wrong too.
+  LineSpec spec;
+  std::string error;
+  EXPECT_FALSE(parse_line_spec("modem,irq=0", spec, error));
+  EXPECT_NE(error.find("unknown line option \"irq=0\""), std::string::npos) << error;
+}
 
 TEST(OpenLine, InheritedSocketWithOptions) {
   int sv[2];
