@@ -146,6 +146,31 @@ TEST(DoorExit, TimeLimitEndShowsTheLogoffFileToTheCaller) {
   EXPECT_NE(t.take_local().find("Thank you for calling"), std::string::npos);
 }
 
+TEST(DoorExit, TheLogoffFileGoesOutWithoutItsPauses) {
+  BoardSession t;
+  auto o = BoardSession::options();
+  o.idle_timeout_minutes = 0;  // nothing would end a pause
+  online(t, o);
+  t.host.write_file("PCB/LOGOFF", "First\r\n@MORE@\r\nSecond\r\n@WAIT@Third\r\n");
+  t->state.session_over = true;  // the time limit ended it with the caller still there
+  // A pause would wait for good; the caller hanging up after an hour ends it.
+  t.host.clock.on_idle = [&](int) {
+    if (t.host.clock.monotonic_ms() > 3'600'000) t.line.carrier_on = false;
+  };
+  EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
+  t.host.clock.on_idle = nullptr;
+  const std::string sent = t.line.sent();
+  const std::size_t first = sent.find("First");
+  ASSERT_NE(first, std::string::npos) << sent;
+  EXPECT_NE(sent.find("Second", first), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Third", first), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("More:"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("Press (Enter)"), std::string::npos) << sent;
+  EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
+  // The pauses are back for whatever shows a file after it.
+  EXPECT_FALSE(t->state.showing_logoff_file);
+}
+
 TEST(DoorExit, QuietLogoffSkipsTheFileButLogs) {
   BoardSession t;
   online(t);
