@@ -460,6 +460,17 @@ TEST_F(BoundedWaits, EndAtOnceWhenTheSessionIsOverAndOutputIsHeld) {
   EXPECT_LT(t.host.clock.monotonic_ms(), 100);
 }
 
+TEST_F(BoundedWaits, EndAtOnceWhenOnlyTheLogoffFileIsHeld) {
+  // The logoff file is shown with the session held open; the caller's Ctrl-S is not waited out.
+  t.line.feed("\x13");
+  t.settle();
+  comm_send(*t, "goodbye");
+  t->state.showing_logoff_file = true;
+  comm_drain(*t);
+  EXPECT_LT(t.host.clock.monotonic_ms(), 100);
+  EXPECT_EQ(t.take_local().find("Keyboard Time Expired!"), std::string::npos);
+}
+
 TEST_F(BoundedWaits, ALineThatTakesNoByteForAMinuteIsALostCarrier) {
   t.line.write_room = 0;
   comm_send(*t, "stuck");

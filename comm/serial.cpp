@@ -125,7 +125,8 @@ class OutputWait {
       held_since_ = -1;
       return false;
     }
-    if (s_.state.session_over) return true;
+    // Nobody is left to release it: the session is over, or only its logoff file goes out.
+    if (s_.state.session_over || s_.state.showing_logoff_file) return true;
     const std::int32_t now = support::seconds_of_day(s_);
     if (held_since_ < 0 || now < held_since_) held_since_ = now;
     if (now - held_since_ < hold_limit(s_)) return false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/output.h"
 #include "session/capture.h"
 #include "session/startup.h"
 #include "session/test_board.h"
@@ -169,6 +170,28 @@ TEST(DoorExit, TheLogoffFileGoesOutWithoutItsPauses) {
   EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
   // The pauses are back for whatever shows a file after it.
   EXPECT_FALSE(t->state.showing_logoff_file);
+}
+
+TEST(DoorExit, OutputHeldByTheCallerEndsAfterOneKeyboardTimeOut) {
+  BoardSession t;
+  auto o = BoardSession::options();
+  o.idle_timeout_minutes = 1;
+  online(t, o);
+  t.line.feed("\x13");  // Ctrl-S, then the caller says nothing more
+  t.settle();
+  const std::int64_t start = t.host.clock.monotonic_ms();
+  for (int i = 0; i < 100 && !t->state.session_over; ++i) {
+    console::displn(*t, std::string(100, 'x'));
+  }
+  ASSERT_TRUE(t->state.session_over);
+  EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
+  auto log = t.lines("PCB/CALLER");
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0], "      Keyboard Time Expired!" + std::string(34, ' '));
+  EXPECT_EQ(log[1].substr(0, 19), "      Minutes Used:");
+  EXPECT_EQ(log[3], stars());
+  // The logoff texts did not wait for the held output once more.
+  EXPECT_LT(t.host.clock.monotonic_ms() - start, 2 * 60'000);
 }
 
 TEST(DoorExit, QuietLogoffSkipsTheFileButLogs) {

@@ -71,8 +71,8 @@ struct SessionState {
   bool session_over = false;      // the session must end; every check point tests it
   bool event_due = false;         // the scheduled event ran at logoff
   bool logoff_processed = false;  // a carrier loss after this is silent
-  // The logoff file goes out to a caller whose session is over: no More prompt or Enter pause
-  // waits for the caller.
+  // The logoff file goes out to a caller whose session is over: no More prompt, no Enter pause
+  // and no output the caller holds waits for the caller.
   bool showing_logoff_file = false;
 
   // Time supervision.
