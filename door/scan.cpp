@@ -9,7 +9,9 @@
 #include "door/door.h"
 #include "door/hit_files.h"
 #include "door/matchers.h"
+#include "platform/pc/dos.h"
 #include "session/failure.h"
+#include "session/file_access.h"
 #include "session/session.h"
 #include "session/session_end.h"
 #include "session/text_file.h"
@@ -96,7 +98,16 @@ void pass_over_head(Door& d, session::TextFile& log) {
 
 }  // namespace
 
-void end_without_transfer_log(Door& d, int error) {
+void open_transfer_log(Door& d, session::TextFile& log) {
+  session::Session& s = d.session;
+  if (session::names_device(s, log.name.view())) {
+    end_without_transfer_log(d, pc::dos_error::kAccessDenied, session::kNotAFile);
+  }
+  const int opened = session::open_text_read(s, log);
+  if (opened != 0) end_without_transfer_log(d, opened);
+}
+
+void end_without_transfer_log(Door& d, int error, std::string_view reason) {
   session::Session& s = d.session;
   const std::string_view path = support::heap_view(s.config.transfer_log_path);
   console::disp(s, "@BEEP@$RED$Unable to open ");
@@ -105,8 +116,8 @@ void end_without_transfer_log(Door& d, int error) {
   logged += support::PStr<128>(path);
   session::show_and_log(s, logged.view(), false);
   std::string told(logged.view());
-  told +=
-      support::file_account(s, "opening the transfer log", path, static_cast<std::uint16_t>(error));
+  told += support::file_account(s, "opening the transfer log", path,
+                                static_cast<std::uint16_t>(error), reason);
   support::tell_sysop(s, told);
   session::door_exit(s);
 }
@@ -116,8 +127,7 @@ void scan_transfer_log(Door& d) {
   session::TextFile log;
   session::assign_text_file(s, log, support::heap_view(s.config.transfer_log_path));
   session::set_text_buffer(log, kLogBuffer);
-  const int opened = session::open_text_read(s, log);
-  if (opened != 0) end_without_transfer_log(d, opened);
+  open_transfer_log(d, log);
 
   console::ScanOutput output(s);
   d.hit.reset();
