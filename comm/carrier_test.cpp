@@ -479,6 +479,17 @@ TEST_F(BoundedWaits, EndAtOnceWhenTheSessionIsOverAndOutputIsHeld) {
   EXPECT_LT(t.host.clock.monotonic_ms(), 100);
 }
 
+TEST_F(BoundedWaits, EndAtOnceWhenOnlyTheLogoffFileIsHeld) {
+  // The logoff file is shown with the session held open; the caller's Ctrl-S is not waited out.
+  t.line.feed("\x13");
+  t.settle();
+  comm_send(*t, "goodbye");
+  t->state.showing_logoff_file = true;
+  comm_drain(*t);
+  EXPECT_LT(t.host.clock.monotonic_ms(), 100);
+  EXPECT_EQ(t.take_local().find("Keyboard Time Expired!"), std::string::npos);
+}
+
 TEST_F(BoundedWaits, ALineThatTakesNoByteForAMinuteIsALostCarrier) {
   t.line.write_room = 0;
   comm_send(*t, "stuck");
@@ -489,6 +500,41 @@ TEST_F(BoundedWaits, ALineThatTakesNoByteForAMinuteIsALostCarrier) {
   EXPECT_LT(took, 61000);
   check_carrier(*t);
   EXPECT_TRUE(t->state.session_over);
+}
+
+TEST(BoundedWaitsOfBothDrivers, ALineThatTakesNothingHoldsEitherForAMinuteAtMost) {
+  for (const Backend b : {Backend::interrupt, Backend::bios}) {
+    SCOPED_TRACE(b == Backend::bios ? "bios" : "interrupt");
+    LineSession u(b);
+    comm_open(*u);
+    u.line.write_room = 0;
+    // More than the interrupt back end's ring holds: both drivers have to wait for the line.
+    for (int i = 0; i < 20; ++i) comm_send(*u, std::string(255, 'x'));
+    const std::int64_t took = u.host.clock.monotonic_ms();
+    EXPECT_FALSE(carrier_present(*u));
+    EXPECT_GE(took, 60000);
+    EXPECT_LT(took, 61000);
+    // With the carrier gone, the texts of the logoff work do not wait for the line again.
+    for (int i = 0; i < 20; ++i) comm_send(*u, "Minutes Used");
+    EXPECT_LT(u.host.clock.monotonic_ms() - took, 1000);
+  }
+}
+
+TEST(BoundedWaitsOfBothDrivers, ASlowLineGetsEveryByte) {
+  for (const Backend b : {Backend::interrupt, Backend::bios}) {
+    SCOPED_TRACE(b == Backend::bios ? "bios" : "interrupt");
+    LineSession u(b);
+    comm_open(*u);
+    u.line.write_room = 0;
+    u.host.clock.on_idle = [&](int) { u.line.write_room += 10; };
+    for (int i = 0; i < 11; ++i) comm_send(*u, std::string(255, 'y'));
+    comm_drain(*u);
+    u.host.clock.on_idle = nullptr;
+    u.line.write_room = 1000;
+    u.settle();
+    EXPECT_EQ(u.line.sent(), std::string(11 * 255, 'y'));
+    EXPECT_FALSE(u->state.session_over);
+  }
 }
 
 TEST_F(BoundedWaits, ASessionOverStillSendsWhatFlows) {

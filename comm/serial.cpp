@@ -110,9 +110,9 @@ std::int32_t hold_limit(session::Session& s) {
   return limit > 0 ? limit : kDefaultHoldLimitSeconds;
 }
 
-// What ends a wait for the transmit ring: the carrier gone; the session over while the output
-// does not move; output held by the stop character or CTS past the hold limit (which ends the
-// session as the keyboard time-out does).
+// What ends a wait for the line to take output (the transmit ring, or the BIOS back end's next
+// byte): the carrier gone; the session over while the output does not move; output held by the stop
+// character or CTS past the hold limit (which ends the session as the keyboard time-out does).
 class OutputWait {
  public:
   explicit OutputWait(session::Session& s) : s_(s) {}
@@ -125,7 +125,8 @@ class OutputWait {
       held_since_ = -1;
       return false;
     }
-    if (s_.state.session_over) return true;
+    // Nobody is left to release it: the session is over, or only its logoff file goes out.
+    if (s_.state.session_over || s_.state.showing_logoff_file) return true;
     const std::int32_t now = support::seconds_of_day(s_);
     if (held_since_ < 0 || now < held_since_) held_since_ = now;
     if (now - held_since_ < hold_limit(s_)) return false;
@@ -139,6 +140,22 @@ class OutputWait {
   session::Session& s_;
   std::int32_t held_since_ = -1;
 };
+
+// The BIOS back end's sending. Each byte waits, as the interrupt back end's queued ones do, until
+// the line has taken the byte before it, and the wait ends as theirs does: a line that takes
+// nothing for good is a lost carrier here as well, not a second's time-out for every byte.
+void bios_send(session::Session& s, std::string_view text) {
+  OutputWait wait(s);
+  std::uint8_t lsr = s.machine.serial.int14(0x03, 0, bios_port(s)).ah;
+  for (const char ch : text) {
+    while ((lsr & kLsrTransmitEmpty) == 0) {
+      support::give_up_time_slice(s);
+      if (wait.should_end()) return;  // what is left of the text is dropped
+      lsr = s.machine.serial.int14(0x03, 0, bios_port(s)).ah;
+    }
+    lsr = s.machine.serial.int14(0x01, static_cast<std::uint8_t>(ch), bios_port(s)).ah;
+  }
+}
 
 void wait_for_transmit_ring(session::Session& s, std::uint16_t at_most) {
   OutputWait wait(s);
@@ -349,9 +366,7 @@ void comm_send(session::Session& s, std::string_view text) {
   if (no_port(s)) return;
   if (text.size() > 255) text = text.substr(0, 255);
   if (s.state.use_bios_serial) {
-    for (const char ch : text) {
-      s.machine.serial.int14(0x01, static_cast<std::uint8_t>(ch), bios_port(s));
-    }
+    bios_send(s, text);
     return;
   }
   // Before the port is open there is nowhere to send to: the text is dropped.

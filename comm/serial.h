@@ -41,11 +41,14 @@ bool port_unwired(session::Session& s);
 bool line_unwatched(session::Session& s);
 
 // Sending. comm_send queues (interrupt) or hands to the BIOS a text of at most 255 bytes and sets
-// the stop character to 19. comm_drain returns when the transmit ring is empty, comm_throttle
-// when at most 2400 bytes wait. Neither waits for ever: both end when the carrier is gone, when
-// the session is over and the output does not move, and when output held by the caller's stop
-// character or by CTS stays held for the keyboard time-out (ten minutes when none is set), which
-// then ends the session as the keyboard time-out does.
+// the stop character to 19; the BIOS back end hands over each byte once the line has taken the
+// one before it. comm_drain returns when the transmit ring is empty, comm_throttle when at most
+// 2400 bytes wait. No wait for the line lasts for ever, in either back end: each ends when the
+// carrier is gone (a line that takes nothing for a minute has lost it), when the session is over
+// (or only its logoff file goes out) and the output does not move, and when output held by the
+// caller's stop character or by CTS stays held for the keyboard time-out (ten minutes when none
+// is set), which then ends the session as the keyboard time-out does; what a text had left to
+// send then is dropped.
 void comm_send(session::Session& s, std::string_view text);
 void comm_drain(session::Session& s);
 void comm_throttle(session::Session& s);

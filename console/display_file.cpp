@@ -203,6 +203,8 @@ void show_text_file(session::Session& s, std::string_view name_in, int mode) {
   if (check_more(s) || name.empty()) return;
   Name found;
   if (!find_display_file(s, name, found)) return;
+  // A device or pipe shows nothing, as a missing file does: reading one may wait for ever.
+  if (session::names_device(s, found.view())) return;
   int handle = session::handle_open(s, found.view(), session::kOpenRead);
   if (handle == -1) return;
   reset_colour(s);

@@ -16,8 +16,8 @@ inline constexpr int kDisplaySemicolon = 2;  // ';' in column 1 becomes a blank;
 inline constexpr int kDisplayHelp = 4;       // help topics
 inline constexpr int kDisplayUpload = 5;     // the upload checks' files
 
-// Shows the first existing variant of name (at most 50); nothing when none exists or the output
-// is already stopped.
+// Shows the first existing variant of name (at most 50); nothing when none exists, when it is a
+// device or pipe (which may never end), or when the output is already stopped.
 void show_text_file(session::Session& s, std::string_view name, int mode);
 
 // show_text_file(name, 1).

@@ -1,6 +1,7 @@
 #include "console/display_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <random>
 #include <string>
@@ -27,6 +28,17 @@ TEST(DisplayFile, LinesWithMacrosAndLineEnds) {
   t->state.first_name = "JOHN";
   EXPECT_EQ(show(t, "HELLO.TXT", "Hi $FIRST$\r\nsecond\r\nlast"), "Hi JOHN\r\nsecond\r\nlast");
   EXPECT_EQ(t->console.line_count, 2);
+}
+
+TEST(DisplayFile, APipeOrDeviceShowsNothingAsAMissingFileDoes) {
+  TestSession t;
+  // Nothing ever writes to the pipe: reading it would wait for good.
+  ASSERT_EQ(::mkfifo(t.host.path("PIPE.TXT").c_str(), 0644), 0);
+  for (const std::string_view name : {"PIPE.TXT", "/dev/null", "/dev/zero"}) {
+    t.take_local();
+    show_text_file(*t, name, kDisplaySemicolon);
+    EXPECT_EQ(t.take_local(), "") << name;
+  }
 }
 
 TEST(DisplayFile, NoMacsSwitchesSubstitutionOffAndOn) {

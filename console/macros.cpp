@@ -41,6 +41,16 @@ Value trimmed(std::string_view text) {
   return Value(support::trailing_trimmed(text));
 }
 
+// A text of the caller's records (PCBOARD.SYS, USERS): put in as it is written, never taken for
+// a token, and with no control byte left to reach a screen or the caller log (see literal_text).
+// A first name of "@WAIT@" is a name, not a pause before every prompt.
+Value recorded(std::string_view text) {
+  return Value(literal_text(text).view());
+}
+Value recorded_trimmed(std::string_view text) {
+  return recorded(support::trailing_trimmed(text));
+}
+
 Value grouped(std::string_view digits) {
   return Value(support::group_thousands(digits).view());
 }
@@ -80,13 +90,13 @@ bool unlimited(const Session& s) {
 // A YYMMDD field as MM-DD-YY.
 Value yymmdd_date(std::string_view field) {
   Value v;
-  if (field.size() < 6) return Value(field);
+  if (field.size() < 6) return recorded(field);
   v += field.substr(2, 2);
   v += '-';
   v += field.substr(4, 2);
   v += '-';
   v += field.substr(0, 2);
-  return v;
+  return recorded(v.view());
 }
 
 // A PCBOARD.DAT text, trimmed; none when the line was never read.
@@ -175,8 +185,8 @@ constexpr auto kTokens = std::to_array<Token>({
        const auto& single = s.console.macro_params.macro_single8;
        return grouped(support::mbf_single_text(support::MbfSingle(single)).view());
      }},
-    {"$C$", [](Session& s) -> Made { return trimmed(s.sys.connect_speed()); }},
-    {"$B$", [](Session& s) -> Made { return trimmed(s.sys.port_speed()); }},
+    {"$C$", [](Session& s) -> Made { return recorded_trimmed(s.sys.connect_speed()); }},
+    {"$B$", [](Session& s) -> Made { return recorded_trimmed(s.sys.port_speed()); }},
     {"$N$",
      [](Session& s) -> Made { return int_number(s.state.local_mode ? 0 : s.config.comm_port); }},
     {"$R$", [](Session& s) -> Made { return s.state.door_res_path; }},
@@ -187,11 +197,11 @@ constexpr auto kTokens = std::to_array<Token>({
        v += "\\$DOOR.NAM";
        return v;
      }},
-    {"$FIRST$", [](Session& s) -> Made { return s.state.first_name; }},
+    {"$FIRST$", [](Session& s) -> Made { return recorded(s.state.first_name.view()); }},
     {"$SCRATCH$", [](Session& s) -> Made { return s.state.scratch_name; }},
     {"$MAIL$", [](Session& s) -> Made { return s.state.mail_name; }},
     {"$SYSOP$", [](Session& s) -> Made { return configured(s.config.sysop_name); }},
-    {"$NAME$", [](Session& s) -> Made { return s.state.user_name; }},
+    {"$NAME$", [](Session& s) -> Made { return recorded(s.state.user_name.view()); }},
     {"$CONF$", [](Session& s) -> Made { return word_number(s.user.conference_byte()); }},
     {"$TIME$", [](Session& s) -> Made { return int_number(s.sys.minutes_left_field()); }},
     {"$NODE$", [](Session& s) -> Made { return configured(s.config.node_number); }},
@@ -207,17 +217,17 @@ constexpr auto kTokens = std::to_array<Token>({
        if (unlimited(s)) return Value("Unlimited");
        return kilobytes(support::word_text(session::kbytes_left(s)).view());
      }},
-    {"@CITY@", [](Session& s) -> Made { return trimmed(s.user.city()); }},
-    {"@DATAPHONE@", [](Session& s) -> Made { return trimmed(s.user.data_phone()); }},
+    {"@CITY@", [](Session& s) -> Made { return recorded_trimmed(s.user.city()); }},
+    {"@DATAPHONE@", [](Session& s) -> Made { return recorded_trimmed(s.user.data_phone()); }},
     {"@DAYBYTES@", [](Session& s) -> Made { return kilobytes(s.user.daily_download_bytes()); }},
     {"@DLBYTES@", [](Session& s) -> Made { return kilobytes(s.user.download_bytes()); }},
     {"@DLFILES@", [](Session& s) -> Made { return word_number(s.user.download_count()); }},
     {"@EXPDATE@", [](Session& s) -> Made { return yymmdd_date(s.user.expiry_date()); }},
-    {"@FIRST@", [](Session& s) -> Made { return s.state.first_name; }},
-    {"@HOMEPHONE@", [](Session& s) -> Made { return trimmed(s.user.home_phone()); }},
+    {"@FIRST@", [](Session& s) -> Made { return recorded(s.state.first_name.view()); }},
+    {"@HOMEPHONE@", [](Session& s) -> Made { return recorded_trimmed(s.user.home_phone()); }},
     {"@INCONF@", [](Session&) -> Made { return Value(); }},  // no conference names are kept
     {"@LASTDATEON@", [](Session& s) -> Made { return yymmdd_date(s.user.last_date_on()); }},
-    {"@LASTTIMEON@", [](Session& s) -> Made { return Value(s.user.last_time_on()); }},
+    {"@LASTTIMEON@", [](Session& s) -> Made { return recorded(s.user.last_time_on()); }},
     {"@NUMCALLS@", [](Session&) -> Made { return Value("-1"); }},  // no call counter is kept
     {"@NUMTIMESON@", [](Session& s) -> Made { return word_number(s.user.times_on()); }},
     {"@SECURITY@", [](Session& s) -> Made { return int_number(s.state.security_level); }},
@@ -228,7 +238,7 @@ constexpr auto kTokens = std::to_array<Token>({
     {"@TIMEUSED@", [](Session& s) -> Made { return int_number(session::minutes_used(s)); }},
     {"@UPBYTES@", [](Session& s) -> Made { return kilobytes(s.user.upload_bytes()); }},
     {"@UPFILES@", [](Session& s) -> Made { return word_number(s.user.upload_count()); }},
-    {"@USER@", [](Session& s) -> Made { return s.state.user_name; }},
+    {"@USER@", [](Session& s) -> Made { return recorded(s.state.user_name.view()); }},
     {"$LASTMSGNO$", [](Session&) -> Made { return Value("0"); }},
     {"$MSGCOUNT$", [](Session&) -> Made { return Value("0"); }},
     {"$YES$", [](Session&) -> Made { return Value("YES"); }},
@@ -260,7 +270,7 @@ constexpr auto kTokens = std::to_array<Token>({
     {"$PLAY$", [](Session& s) -> Made { return s.state.start_dir; }},
     {.text = "@X", .rule = apply_attr_codes},
     {"@BEEP@", action<beep>},
-    {"@BPS@", [](Session& s) -> Made { return trimmed(s.sys.connect_speed()); }},
+    {"@BPS@", [](Session& s) -> Made { return recorded_trimmed(s.sys.connect_speed()); }},
 });
 
 // Any token found from here on in the table starts a new pass; "$5W$", tried first, does not.

@@ -15,7 +15,9 @@ namespace console {
 
 // Replaces every token in text (at most 255 bytes; longer results are cut). Actions ("@WAIT@",
 // "@BEEP@") run at once, before the text is shown; "@CLS@", "$NONSTOP$" and "@MORE@" change
-// line_count. Parameter texts ("$2$", "$3$", "$4$") are put in last and never searched.
+// line_count. Parameter texts ("$2$", "$3$", "$4$") are put in last and never searched. Texts of
+// the caller's records ("$FIRST$", "$NAME$", "@CITY@", "$C$" ...) go in as literal_text makes
+// them: shown and logged as written, never taken for tokens.
 void expand_macros(session::Session& s, support::Str255& text);
 
 // The text holds a token's first character or a literal mark: expand_macros may change it. Most

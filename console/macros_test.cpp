@@ -31,6 +31,38 @@ TEST(Macros, ColourTokenAndFirstNameForGraphicsAndPlainCallers) {
   EXPECT_EQ(expand(t, "$GREEN$Thanks for calling, $FIRST$!"), "Thanks for calling, JOHN!");
 }
 
+TEST(Macros, TextsOfTheCallersRecordsAreNeverTakenForTokens) {
+  TestSession t;
+  t->state.graphics_mode = true;
+  t->state.first_name = "@WAIT@";
+  t->state.user_name = "$RED$JOHN\x1b[2J\x07@CLS@";
+  t->user.set_city("@X1F\r\nCITY");
+  t->user.set_home_phone("$NONSTOP$");
+  t->user.set_data_phone(
+      "\x0e"
+      "1\x0f"
+      "2");  // the literal marks' own bytes
+  t->sys.set_connect_speed("$B$\x1bX");
+  t->user.set_last_time_on("@MORE");
+  t->console.line_count = 1;
+  struct Case {
+    std::string_view text;
+    std::string_view expanded;
+  };
+  const Case cases[] = {
+      {"Hi $FIRST$ and @FIRST@", "Hi @WAIT@ and @WAIT@"},
+      {"$NAME$|@USER@", "$RED$JOHN.[2J.@CLS@|$RED$JOHN.[2J.@CLS@"},
+      {"@CITY@ @HOMEPHONE@ @DATAPHONE@", "@X1F..CITY $NONSTOP$ .1.2"},
+      {"$C$ @BPS@ @LASTTIMEON@", "$B$.X $B$.X @MORE"},
+      // The texts around them still expand.
+      {"$GREEN$$FIRST$$RED$", "\x1b[0;1;32m@WAIT@\x1b[0;1;31m"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(expand(t, c.text), c.expanded) << c.text;
+  // No action ran: no Enter prompt, no screen cleared, no paging state changed.
+  EXPECT_EQ(t.take_local(), "");
+  EXPECT_EQ(t->console.line_count, 1);
+}
+
 TEST(Macros, ElevenOccurrencesNeedASecondPass) {
   TestSession t;
   t->state.graphics_mode = true;

@@ -31,7 +31,8 @@ constexpr std::size_t kPromptPart = 80;
 enum class Answer { go_on, stop, ask_again };
 
 bool paging_off(const session::Session& s) {
-  return s.state.suppress_pauses || s.user.page_length() <= kPageLengthOff;
+  return s.state.suppress_pauses || s.state.showing_logoff_file ||
+         s.user.page_length() <= kPageLengthOff;
 }
 
 bool is_word_delimiter(char c) {
@@ -126,6 +127,7 @@ void force_more(session::Session& s) {
 }
 
 void wait_for_enter(session::Session& s) {
+  if (s.state.showing_logoff_file) return;
   newline(s);
   s.console.command_word.clear();
   s.state.pending_input.clear();

@@ -12,14 +12,16 @@ struct Session;
 
 namespace console {
 
-// Called before output that may fill a page; shows the More prompt when the page is full.
-// True when the listing must end (stopped, interrupted, session over, or the caller said No).
+// Called before output that may fill a page; shows the More prompt when the page is full (never
+// while the logoff file is shown). True when the listing must end (stopped, interrupted, session
+// over, or the caller said No).
 bool check_more(session::Session& s);
 
 // The next check_more shows the More prompt.
 void force_more(session::Session& s);
 
-// "Press (Enter) to continue:" and an answer line; pauses in every session.
+// "Press (Enter) to continue:" and an answer line; pauses in every session, but not in the logoff
+// file shown after its end.
 void wait_for_enter(session::Session& s);
 
 // "$YELLOW$" + prompt + " $GREEN$" + options (each cut to 80).

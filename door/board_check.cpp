@@ -11,6 +11,7 @@
 #include "platform/host/files.h"
 #include "platform/pc/dos.h"
 #include "session/bbs_config.h"
+#include "session/file_access.h"
 #include "session/pcboard_sys.h"
 #include "session/program_end.h"
 #include "session/session.h"
@@ -40,6 +41,13 @@ struct Checker {
     CheckLine line{status, std::move(item), std::string(dos_path), {}, std::move(detail)};
     if (!dos_path.empty()) line.host_path = s.machine.dos.host_path(dos_path);
     out.lines.push_back(std::move(line));
+  }
+
+  // A device or pipe where the door reads a file: refused before it is opened.
+  void add_device(CheckStatus status, std::string item, std::string_view dos_path,
+                  std::string_view what_then) {
+    add(status, std::move(item), dos_path,
+        std::string(session::kNotAFile) + ": " + std::string(what_then));
   }
 
   // A file that could not be used: its host path and the reason as the host tells them.
@@ -190,6 +198,11 @@ void check_config(Checker& c, DoorConfig& config) {
   const std::string item = "configuration file";
   if (path == kNoConfigFile) {
     c.add(CheckStatus::ok, item, {}, "NONE: the door runs with empty settings");
+    return;
+  }
+  if (session::names_device(s, path)) {
+    c.add_device(CheckStatus::error, item, path,
+                 "the door ends with \"Can't open\"; name a file as the first argument");
     return;
   }
   session::TextFile f;
@@ -416,6 +429,11 @@ void check_transfer_log(Checker& c) {
           "line 46 is empty: the door shows \"Unable to open\" and ends; name the log there");
     return;
   }
+  if (session::names_device(s, path)) {
+    c.add_device(CheckStatus::error, item, path,
+                 "the door shows \"Unable to open\" and ends; correct line 46 of PCBOARD.DAT");
+    return;
+  }
   std::uint64_t size = 0;
   const std::uint16_t error = file_size(s, path, size);
   if (error != pc::dos_error::kNone) {
@@ -436,7 +454,9 @@ void check_logoff_file(Checker& c) {
     return;
   }
   pc::FindData found;
-  if (s.machine.dos.find_first(path, pc::attribute::kNormal, found).ok()) {
+  if (session::names_device(s, path)) {
+    c.add_device(CheckStatus::warning, item, path, "the caller sees no logoff screen");
+  } else if (s.machine.dos.find_first(path, pc::attribute::kNormal, found).ok()) {
     c.add(CheckStatus::ok, item, path, "shown when the caller leaves");
   } else {
     c.add_failure(CheckStatus::warning, item, path, pc::dos_error::kFileNotFound,

@@ -6,6 +6,8 @@
 #include "door/door.h"
 #include "door/hit_files.h"
 #include "door/scan.h"
+#include "platform/pc/dos.h"
+#include "session/file_access.h"
 #include "session/session.h"
 #include "session/session_end.h"
 #include "session/text_file.h"
@@ -57,8 +59,7 @@ void load_door_config(Door& d) {
   {
     session::TextFile log;
     session::assign_text_file(s, log, support::heap_view(s.config.transfer_log_path));
-    const int opened = session::open_text_read(s, log);
-    if (opened != 0) end_without_transfer_log(d, opened);
+    open_transfer_log(d, log);
     d.state.record_estimate =
         static_cast<double>(session::open_file_size(s, log)) / kBytesPerRecord;
     session::text_close(s, log);
@@ -70,7 +71,11 @@ void load_door_config(Door& d) {
   session::TextFile config;
   session::assign_text_file(s, config, s.state.config_path);
   // Not tested by the door itself: a file that cannot be opened or read ends the program
-  // through the run-time error reporter.
+  // through the run-time error reporter. A device or pipe is refused that way before any open.
+  if (session::names_device(s, s.state.config_path.view())) {
+    door_file_failure(s, pc::dos_error::kAccessDenied, s.state.config_path, "opening",
+                      session::kNotAFile);
+  }
   const int opened = session::open_text_read(s, config);
   if (opened != 0) door_file_failure(s, opened, s.state.config_path, "opening");
   if (session::text_eof(s, config)) {

@@ -1,6 +1,7 @@
 #include "door/config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string_view>
@@ -127,6 +128,31 @@ TEST(DoorConfig, ShortEmptyAndMissingConfigurations) {
     load_door_config(*t.door);
     EXPECT_EQ(t.door->config.file_prompt.view(), "");
     EXPECT_EQ(t.door->config.skip_lines, 0);
+  }
+}
+
+TEST(DoorConfig, ALogOrConfigurationThatIsAPipeIsRefusedUnopened) {
+  struct Case {
+    const char* pipe;  // the name made a pipe nothing ever writes to
+    const char* shown;
+    const char* doing;
+  };
+  const Case cases[] = {
+      {"XFER.LOG", "Unable to open XFER.LOG", "(opening the transfer log XFER.LOG"},
+      {"DOOR.CFG", "Runtime error: 5 PC=", "(opening DOOR.CFG"},
+  };
+  for (const Case& c : cases) {
+    TestDoor t;
+    if (std::string_view(c.pipe) != TestDoor::kLogName) t.log("x");
+    if (std::string_view(c.pipe) != "DOOR.CFG") t.host.write_file("DOOR.CFG", "I\r\n\r\nARJ\r\n");
+    ASSERT_EQ(::mkfifo(t.host.path(c.pipe).c_str(), 0644), 0);
+    t->state.config_path = "DOOR.CFG";
+    EXPECT_TRUE(t.run([&] { load_door_config(*t.door); }).ended) << c.pipe;
+    EXPECT_NE(t.take_local().find(c.shown), std::string::npos) << c.pipe;
+    const std::string told = std::string(c.doing) + ", which is " + t.host.path(c.pipe) +
+                             ": is a device or pipe, not a file)";
+    EXPECT_NE(t.host.standard_error.text.find(told), std::string::npos)
+        << t.host.standard_error.text;
   }
 }
 

@@ -15,10 +15,10 @@
 namespace door {
 
 void door_file_failure(session::Session& s, int dos_error, std::string_view name,
-                       std::string_view doing) {
+                       std::string_view doing, std::string_view reason) {
   // A failure that left no DOS code behind is told as what DOS gives most: access denied.
   const auto code = static_cast<std::uint16_t>(dos_error == 0 ? 5 : dos_error);
-  session::runtime_file_error(s, code, doing, name);
+  session::runtime_file_error(s, code, doing, name, reason);
 }
 
 void door_write_failure(session::Session& s, std::string_view name) {

@@ -35,9 +35,10 @@ void save_last_hit(Door& d);
 void close_hit_list(Door& d);
 
 // Ends the door through the run-time error reporter for a failed file operation of the door's
-// own files: the DOS error code, the file, and what was being done to it ("opening").
+// own files: the DOS error code, the file, and what was being done to it ("opening"); reason,
+// when given, tells the sysop why.
 [[noreturn]] void door_file_failure(session::Session& s, int dos_error, std::string_view name,
-                                    std::string_view doing);
+                                    std::string_view doing, std::string_view reason = {});
 
 // Ends the door through the run-time error reporter, as a disk write error, for a write to one
 // of the door's own files that did not get all its bytes onto the disk.

@@ -9,7 +9,9 @@
 #include "door/door.h"
 #include "door/hit_files.h"
 #include "door/matchers.h"
+#include "platform/pc/dos.h"
 #include "session/failure.h"
+#include "session/file_access.h"
 #include "session/session.h"
 #include "session/session_end.h"
 #include "session/text_file.h"
@@ -26,6 +28,10 @@ constexpr std::size_t kLogBuffer = 16384;
 constexpr std::size_t kLineRoom = 81;  // at most 80 characters of a log line at a time
 constexpr int kMaxDots = 10;
 constexpr char kEscape = 27;
+// The head of the log is passed over in pieces of at most this many characters, with a look for
+// a key or a lost carrier after this many pieces (or lines).
+constexpr std::size_t kHeadPiece = 4096;
+constexpr int kHeadStepsPerLook = 16;
 
 // The bouncing row of progress dots: it grows to ten, shrinks to nothing and grows again.
 struct Progress {
@@ -82,21 +88,39 @@ bool run_matcher(Door& d, const ScanCache& cache, std::string_view line) {
 }
 
 // Passes over the head of the log, skip_lines + 1 lines or up to its end, showing the count on
-// the local screen only.
-void pass_over_head(Door& d, session::TextFile& log) {
+// the local screen only. However the head is made (megabytes without a line end, or a count of
+// lines the log never ends), a key or a lost carrier is seen while it is passed over: false when
+// one stopped it.
+bool pass_over_head(Door& d, session::TextFile& log) {
   session::Session& s = d.session;
-  support::Str255 discard;
   const std::int64_t last = d.config.skip_lines;
+  int until_look = kHeadStepsPerLook;
   for (std::int64_t counter = 0; counter <= last; ++counter) {
     if (session::text_eof(s, log)) break;
-    session::read_line(s, log, discard);
+    bool ended = false;
+    while (!ended) {
+      ended = session::pass_line_part(s, log, kHeadPiece);
+      if (--until_look > 0) continue;
+      until_look = kHeadStepsPerLook;
+      if (console::key_ready(s) || s.state.session_over) return false;
+    }
     support::local_write_at(s, 1, 1, support::long_text(counter), 15, 0);
   }
+  return true;
 }
 
 }  // namespace
 
-void end_without_transfer_log(Door& d, int error) {
+void open_transfer_log(Door& d, session::TextFile& log) {
+  session::Session& s = d.session;
+  if (session::names_device(s, log.name.view())) {
+    end_without_transfer_log(d, pc::dos_error::kAccessDenied, session::kNotAFile);
+  }
+  const int opened = session::open_text_read(s, log);
+  if (opened != 0) end_without_transfer_log(d, opened);
+}
+
+void end_without_transfer_log(Door& d, int error, std::string_view reason) {
   session::Session& s = d.session;
   const std::string_view path = support::heap_view(s.config.transfer_log_path);
   console::disp(s, "@BEEP@$RED$Unable to open ");
@@ -105,8 +129,8 @@ void end_without_transfer_log(Door& d, int error) {
   logged += support::PStr<128>(path);
   session::show_and_log(s, logged.view(), false);
   std::string told(logged.view());
-  told +=
-      support::file_account(s, "opening the transfer log", path, static_cast<std::uint16_t>(error));
+  told += support::file_account(s, "opening the transfer log", path,
+                                static_cast<std::uint16_t>(error), reason);
   support::tell_sysop(s, told);
   session::door_exit(s);
 }
@@ -116,8 +140,7 @@ void scan_transfer_log(Door& d) {
   session::TextFile log;
   session::assign_text_file(s, log, support::heap_view(s.config.transfer_log_path));
   session::set_text_buffer(log, kLogBuffer);
-  const int opened = session::open_text_read(s, log);
-  if (opened != 0) end_without_transfer_log(d, opened);
+  open_transfer_log(d, log);
 
   console::ScanOutput output(s);
   d.hit.reset();
@@ -128,12 +151,12 @@ void scan_transfer_log(Door& d) {
 
   console::clear_eol(s);
   open_hit_list(d);
-  pass_over_head(d, log);
+  const bool head_passed = pass_over_head(d, log);
 
   support::PStr<kLineRoom - 1> line;
   const ScanCache cache(d);
   for (;;) {
-    if (output.key_ready() || session::text_eof(s, log) || s.state.session_over) {
+    if (!head_passed || output.key_ready() || session::text_eof(s, log) || s.state.session_over) {
       output.end_gathering();
       session::text_close(s, log);
       save_last_hit(d);

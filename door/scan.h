@@ -1,6 +1,12 @@
 // The transfer log scan behind every command that shows transfer information.
 #pragma once
 
+#include <string_view>
+
+namespace session {
+struct TextFile;
+}
+
 namespace door {
 
 struct Door;
@@ -14,9 +20,14 @@ struct Door;
 // shows "Unable to open" and ends the door.
 void scan_transfer_log(Door& d);
 
+// Opens the transfer log, assigned to log, for reading; when it cannot be opened, or names a
+// device or pipe (refused before any open: reading one may wait for ever), the door ends through
+// end_without_transfer_log.
+void open_transfer_log(Door& d, session::TextFile& log);
+
 // The transfer log could not be opened (DOS error): "Unable to open" and its name to the caller,
-// the same in the caller log and on standard error with what the log is on the host, then the
-// door ends as after the caller's exit.
-[[noreturn]] void end_without_transfer_log(Door& d, int error);
+// the same in the caller log and on standard error with what the log is on the host (or reason,
+// when given), then the door ends as after the caller's exit.
+[[noreturn]] void end_without_transfer_log(Door& d, int error, std::string_view reason = {});
 
 }  // namespace door

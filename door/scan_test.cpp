@@ -12,6 +12,7 @@
 #include "session/program_end.h"
 #include "support/heap_text.h"
 #include "support/pad.h"
+#include "testing/faulty_files.h"
 
 namespace door {
 namespace {
@@ -41,6 +42,17 @@ int visible_dots(std::string_view shown, int* most = nullptr) {
   return n;
 }
 
+// How far into the transfer log the reads so far have gone.
+std::uint64_t furthest_read(const rig::FaultyFiles& files) {
+  std::uint64_t furthest = 0;
+  for (const rig::FileCall& c : files.calls_of(rig::FileOp::kRead)) {
+    if (c.path.find(TestDoor::kLogName) != std::string::npos) {
+      furthest = std::max(furthest, c.offset + c.done);
+    }
+  }
+  return furthest;
+}
+
 void user_scan(TestDoor& t) {
   t.door->state.hit_count = 0;
   t.door->state.scan_mode = ScanMode::user;
@@ -63,6 +75,46 @@ TEST(Scan, HeadLinesPassedOver) {
     EXPECT_TRUE(t.door->state.results_written) << c.skip;
     EXPECT_EQ(t.host.read_file(kLastHitName).size(), 144u) << c.skip;
   }
+}
+
+TEST(Scan, AHeadLineLongerThanAPieceCountsOnce) {
+  TestDoor t;
+  // A head line of 10,000 characters and one ended by CR alone, then the caller's lines.
+  t.log(std::string(10000, 'x') + "\r\ny\r" + lines(3, kJohnLine));
+  t.door->config.skip_lines = 1;
+  user_scan(t);
+  EXPECT_EQ(t.door->state.hit_count, 3);
+}
+
+// A keyboard whose key comes once the transfer log has been read past a point.
+class KeyOnceTheLogIsReadPast : public rig::Keys {
+ public:
+  explicit KeyOnceTheLogIsReadPast(std::uint64_t at) : at_(at) {}
+  rig::FaultyFiles* files = nullptr;
+
+  bool read_key(std::uint16_t& key_word) override {
+    if (!typed_ && files != nullptr && furthest_read(*files) > at_) {
+      typed_ = true;
+      type("x");
+    }
+    return FakeConsole::read_key(key_word);  // at once: it is typed during the scan
+  }
+
+ private:
+  std::uint64_t at_;
+  bool typed_ = false;
+};
+
+TEST(Scan, AKeyIsSeenWhileAHeadWithoutLineEndsIsPassedOver) {
+  constexpr std::uint64_t kHead = 8u << 20;  // eight megabytes of NUL bytes, no line end
+  KeyOnceTheLogIsReadPast keys(1u << 20);
+  TestDoor t(&keys, false, true);
+  keys.files = t.faulty.get();
+  t.log(std::string(kHead, '\0') + "\r\n" + lines(3, kJohnLine));
+  user_scan(t);
+  EXPECT_EQ(t.door->state.hit_count, 0);
+  EXPECT_LT(furthest_read(*t.faulty), 2u << 20);  // the rest of the head was left unread
+  EXPECT_EQ(console::get_key(*t), 'x');           // the key stays for the next input
 }
 
 TEST(Scan, ThreeLinesWithoutMatchShowTwoDots) {

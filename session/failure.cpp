@@ -215,11 +215,11 @@ void fatal_file_error(Session& s, std::string_view message, std::string_view doi
   fatal_error(s, message);
 }
 
-void fatal_cant_open(Session& s, std::uint16_t code) {
+void fatal_cant_open(Session& s, std::uint16_t code, std::string_view reason) {
   s.console.macro_params.macro_text3 = s.files.last_name;
   s.console.macro_params.macro_word5 = code;
   fatal_file_error(s, "[$5W$] Can't open: $3$", "opening", s.files.last_name.view(),
-                   s.files.last_error);
+                   s.files.last_error, reason);
 }
 
 void fatal_delay(Session& s) {
@@ -328,9 +328,9 @@ const std::error_category& dos_error_category() {
 }
 
 void runtime_file_error(Session& s, std::uint16_t error, std::string_view doing,
-                        std::string_view path) {
+                        std::string_view path, std::string_view reason) {
   if (!s.state.fatal_active) {
-    s.state.fatal_file_account = support::file_account(s, doing, path, error);
+    s.state.fatal_file_account = support::file_account(s, doing, path, error, reason);
   }
   if (error == pc::dos_error::kNone) {
     report_runtime_error(s, std::make_exception_ptr(std::ios_base::failure(std::string(path))));

@@ -58,8 +58,9 @@ void print_line(Session& s, std::string_view text);
                                    std::string_view path, std::uint16_t error,
                                    std::string_view reason = {});
 
-// "[code] Can't open: " + the file of the last DOS file operation.
-[[noreturn]] void fatal_cant_open(Session& s, std::uint16_t code);
+// "[code] Can't open: " + the file of the last DOS file operation; reason, when given, tells the
+// sysop why in place of the host's account (as for fatal_file_error).
+[[noreturn]] void fatal_cant_open(Session& s, std::uint16_t code, std::string_view reason = {});
 
 // The 15-second pause before a fatal end; a key waiting at the local keyboard ends it.
 void fatal_delay(Session& s);
@@ -77,9 +78,9 @@ std::string runtime_error_text(std::exception_ptr error);
 // The run-time error of a failed DOS file operation, numbered with its DOS error code as the
 // run-time library numbers I/O errors ("Runtime error: 5 PC=..."); a write the disk did not take
 // whole (error kNone) is run-time error 101. Standard error gets the file's account as
-// fatal_file_error gives it.
+// fatal_file_error gives it (reason too).
 [[noreturn]] void runtime_file_error(Session& s, std::uint16_t error, std::string_view doing,
-                                     std::string_view path);
+                                     std::string_view path, std::string_view reason = {});
 
 // The category of the system_error that carries a DOS error code to the run-time error reporter.
 const std::error_category& dos_error_category();

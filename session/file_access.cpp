@@ -333,6 +333,15 @@ bool replace_file(Session& s, std::string_view from, std::string_view to) {
   return r.ok();
 }
 
+bool names_device(Session& s, std::string_view name) {
+  detail::set_last_name(s, name);
+  std::string_view dos = detail::dos_name(name);
+  if (dos.empty()) return false;
+  pc::FindData dta;
+  return s.machine.dos.find_first(dos, pc::attribute::kAll, dta).ok() &&
+         (dta.found.attribute & pc::attribute::kDevice) != 0;
+}
+
 void create_empty_file(Session& s, std::string_view name) {
   int handle = handle_create(s, name);
   if (handle != -1) handle_close(s, handle);

@@ -81,6 +81,12 @@ void file_delete(Session& s, std::string_view name);
 // True when a directory search for name with every attribute allowed finds an entry.
 bool file_exists(Session& s, std::string_view name);
 
+// True when name is a character device (on the host a pipe, socket or device), found without
+// opening it. What the door reads as a file must not be one: an open or a read of it may wait for
+// ever. kNotAFile tells the sysop why such a name was refused.
+bool names_device(Session& s, std::string_view name);
+inline constexpr std::string_view kNotAFile = "is a device or pipe, not a file";
+
 void create_empty_file(Session& s, std::string_view name);
 
 // Gives the file from the name to in one step, the file there going with it (see

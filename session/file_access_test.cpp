@@ -1,6 +1,7 @@
 #include "session/file_access.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <functional>
@@ -251,6 +252,21 @@ TEST_F(FileAccessTest, ExistsDeleteAndCreateEmpty) {
   create_empty_file(s, "C:\\EMPTY.TXT");
   EXPECT_TRUE(host.exists("EMPTY.TXT"));
   EXPECT_EQ(host.read_file("EMPTY.TXT"), "");
+  EXPECT_TRUE(dos_error_lines().empty());
+}
+
+TEST_F(FileAccessTest, DevicesAreToldFromFiles) {
+  host.write_file("A.TXT", "abc");
+  host.make_directory("SUB");
+  ASSERT_EQ(::mkfifo(host.path("PIPE").c_str(), 0644), 0);  // never opened: no writer comes
+  struct Case {
+    const char* name;
+    bool device;
+  } cases[] = {
+      {"C:\\PIPE", true}, {"c:\\pipe  ", true}, {"/dev/null", true}, {"C:\\A.TXT", false},
+      {"C:\\SUB", false}, {"C:\\B.TXT", false}, {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names_device(s, c.name), c.device) << c.name;
   EXPECT_TRUE(dos_error_lines().empty());
 }
 

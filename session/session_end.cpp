@@ -95,7 +95,8 @@ std::int16_t clamp16(std::int32_t v) {
 // The logoff display file. The session is over by now, and the display's paging check would
 // stop the file at its first line for that reason alone; so the session is held open while the
 // file is shown. A carrier loss during it stays silent (the loss is what is being logged off) and
-// ends the display, and the time limit is not checked again.
+// ends the display, and the time limit is not checked again. Nobody is left to answer a pause:
+// the file goes out without one.
 void show_logoff_file(Session& s) {
   std::string_view name = support::heap_view(s.config.logoff_file);
   if (name.empty()) return;
@@ -107,11 +108,13 @@ void show_logoff_file(Session& s) {
       s.state.session_over = true;
       s.state.time_check_busy = busy;
       s.state.logoff_processed = processed;
+      s.state.showing_logoff_file = false;
     }
   } open_while_shown{s};
   s.state.session_over = false;
   s.state.time_check_busy = true;
   s.state.logoff_processed = true;
+  s.state.showing_logoff_file = true;
   console::show_text_file(s, name, console::kDisplaySemicolon);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/output.h"
 #include "session/capture.h"
 #include "session/failure.h"
 #include "session/startup.h"
@@ -144,6 +145,53 @@ TEST(DoorExit, TimeLimitEndShowsTheLogoffFileToTheCaller) {
   EXPECT_NE(sent.find("Tallyscope Sample Board"), std::string::npos);
   EXPECT_NE(sent.find("Minutes Used: 6"), std::string::npos);
   EXPECT_NE(t.take_local().find("Thank you for calling"), std::string::npos);
+}
+
+TEST(DoorExit, TheLogoffFileGoesOutWithoutItsPauses) {
+  BoardSession t;
+  auto o = BoardSession::options();
+  o.idle_timeout_minutes = 0;  // nothing would end a pause
+  online(t, o);
+  t.host.write_file("PCB/LOGOFF", "First\r\n@MORE@\r\nSecond\r\n@WAIT@Third\r\n");
+  t->state.session_over = true;  // the time limit ended it with the caller still there
+  // A pause would wait for good; the caller hanging up after an hour ends it.
+  t.host.clock.on_idle = [&](int) {
+    if (t.host.clock.monotonic_ms() > 3'600'000) t.line.carrier_on = false;
+  };
+  EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
+  t.host.clock.on_idle = nullptr;
+  const std::string sent = t.line.sent();
+  const std::size_t first = sent.find("First");
+  ASSERT_NE(first, std::string::npos) << sent;
+  EXPECT_NE(sent.find("Second", first), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Third", first), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("More:"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("Press (Enter)"), std::string::npos) << sent;
+  EXPECT_EQ(blanked_part(t.file("PCB/PCBOARD.SYS")), blanks());
+  // The pauses are back for whatever shows a file after it.
+  EXPECT_FALSE(t->state.showing_logoff_file);
+}
+
+TEST(DoorExit, OutputHeldByTheCallerEndsAfterOneKeyboardTimeOut) {
+  BoardSession t;
+  auto o = BoardSession::options();
+  o.idle_timeout_minutes = 1;
+  online(t, o);
+  t.line.feed("\x13");  // Ctrl-S, then the caller says nothing more
+  t.settle();
+  const std::int64_t start = t.host.clock.monotonic_ms();
+  for (int i = 0; i < 100 && !t->state.session_over; ++i) {
+    console::displn(*t, std::string(100, 'x'));
+  }
+  ASSERT_TRUE(t->state.session_over);
+  EXPECT_EQ(t.run([&] { door_exit(*t); }).exit_code, 0);
+  auto log = t.lines("PCB/CALLER");
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0], "      Keyboard Time Expired!" + std::string(34, ' '));
+  EXPECT_EQ(log[1].substr(0, 19), "      Minutes Used:");
+  EXPECT_EQ(log[3], stars());
+  // The logoff texts did not wait for the held output once more.
+  EXPECT_LT(t.host.clock.monotonic_ms() - start, 2 * 60'000);
 }
 
 TEST(DoorExit, QuietLogoffSkipsTheFileButLogs) {

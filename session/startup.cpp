@@ -179,6 +179,8 @@ void select_comm_driver(Session& s) {
 
   session::TextFile f;
   session::assign_text_file(s, f, s.state.config_path.view());
+  // A device or pipe is refused before it is opened: reading one may wait for ever.
+  if (names_device(s, s.state.config_path.view())) fatal_cant_open(s, 10000, kNotAFile);
   if (session::open_text_read(s, f) != 0) fatal_cant_open(s, 10000);
   support::Str255 line;
   session::read_line(s, f, line);

@@ -1,6 +1,7 @@
 #include "session/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "session/capture.h"
 #include "session/test_board.h"
@@ -199,6 +200,23 @@ TEST(SelectCommDriver, MissingConfigurationFileIsFatalWithCode10000) {
   EXPECT_EQ(r.exit_code, 99);
   EXPECT_NE(t.take_local().find("Error: [10,000] Can't open: C:\\PCB\\MISSING.CNF"),
             std::string::npos);
+}
+
+TEST(SelectCommDriver, AConfigurationThatIsAPipeIsFatalUnopened) {
+  BoardSession t;
+  t.board();
+  // Nothing ever writes to the pipe: reading it would wait for good.
+  ASSERT_EQ(::mkfifo(t.host.path("PCB/PIPE.CNF").c_str(), 0644), 0);
+  t.start({"C:\\PCB\\PIPE.CNF", "C:\\PCB"});
+  auto r = t.run([&] { select_comm_driver(*t); });
+  EXPECT_EQ(r.exit_code, 99);
+  EXPECT_NE(t.take_local().find("Error: [10,000] Can't open: C:\\PCB\\PIPE.CNF"),
+            std::string::npos);
+  EXPECT_NE(t.host.standard_error.text.find("(opening C:\\PCB\\PIPE.CNF, which is " +
+                                            t.host.path("PCB/PIPE.CNF") +
+                                            ": is a device or pipe, not a file)"),
+            std::string::npos)
+      << t.host.standard_error.text;
 }
 
 TEST(Capture, DebugOnWithoutCapfileOnNetworkedNode3WritesDebug3Out) {

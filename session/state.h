@@ -76,6 +76,9 @@ struct SessionState {
   bool log_held = false;
   std::vector<std::string> held_log_lines;
   bool caller_log_skipped = false;
+  // The logoff file goes out to a caller whose session is over: no More prompt, no Enter pause
+  // and no output the caller holds waits for the caller.
+  bool showing_logoff_file = false;
 
   // Time supervision.
   bool time_check_suspended = false;  // set by the sysop console while it holds the caller

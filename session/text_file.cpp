@@ -279,6 +279,21 @@ std::size_t read_line(Session& s, TextFile& f, std::size_t limit, char* out) {
   }
 }
 
+bool pass_line_part(Session& s, TextFile& f, std::size_t max_chars) {
+  for (std::size_t passed = 0; passed < max_chars; ++passed) {
+    if (f.position >= f.end && !fill(s, f)) return true;
+    const char c = f.buffer()[f.position];
+    if (c == kCtrlZ) return true;  // left in place, as read_line leaves it
+    ++f.position;
+    if (c == '\n') return true;
+    if (c == '\r') {
+      if ((f.position < f.end || fill(s, f)) && f.buffer()[f.position] == '\n') ++f.position;
+      return true;
+    }
+  }
+  return false;
+}
+
 std::int64_t open_file_size(Session& s, TextFile& f) {
   if (f.mode == TextMode::closed || f.handle == -1) return -1;
   return session::handle_size(s, f.handle);

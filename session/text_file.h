@@ -118,6 +118,12 @@ void read_line(Session& s, TextFile& f, PStr<N>& text, std::size_t limit = N) {
   text.set_size(read_line(s, f, limit, text.data()));
 }
 
+// Passes over at most max_chars characters of the line, keeping none: true once the line has
+// ended as read_line ends it (its line end taken; Ctrl-Z or the end of the data found), false
+// when it goes on. A line of any length is so passed over in pieces, with a look elsewhere
+// between them.
+bool pass_line_part(Session& s, TextFile& f, std::size_t max_chars);
+
 // Size in bytes of the open file however large, or -1 when closed or on any DOS error; the
 // position stays.
 std::int64_t open_file_size(Session& s, TextFile& f);

@@ -261,6 +261,28 @@ TEST_F(TextFileTest, ReadLineKeepsLimitAndSkipsRestOfLine) {
   text_close(s, f);
 }
 
+TEST_F(TextFileTest, PassingLinesInPartsEndsThemAsReadLineDoes) {
+  // Each line passed over in parts of at most 4 characters, with a buffer of 3: the parts it
+  // takes, then the line read after it (or what is left at the end).
+  host.write_file("HEAD.TXT", "0123456789\r\nAB\rCDEF\nGHIJ\r\nx" + kZ + "y");
+  TextFile f;
+  open_read(f, "C:\\HEAD.TXT", 3);
+  const std::vector<std::vector<bool>> lines = {
+      {false, false, true},  // "0123456789" and CR LF
+      {true},                // "AB" and CR alone
+      {false, true},         // "CDEF" takes all four, the LF comes in the next part
+      {false, true},         // "GHIJ" and CR LF
+  };
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    for (const bool ended : lines[n]) EXPECT_EQ(pass_line_part(s, f, 4), ended) << n;
+  }
+  // The last line, "x", ends at the Ctrl-Z, which stays, as it does for read_line.
+  EXPECT_TRUE(pass_line_part(s, f, 4));
+  EXPECT_TRUE(text_eof(s, f));
+  EXPECT_TRUE(pass_line_part(s, f, 4));
+  text_close(s, f);
+}
+
 TEST_F(TextFileTest, WritingGoesThroughTheBufferAndCloseFlushes) {
   std::string big;
   for (int i = 0; i < 1000; ++i) big += static_cast<char>('0' + i % 10);

@@ -65,6 +65,7 @@ class ForwardingFiles : public host::FileSystem {
     return base_.remove_directory(path);
   }
   host::FileResult<host::FileInfo> stat(std::string_view path) override { return base_.stat(path); }
+  bool is_device_path(std::string_view path) override { return base_.is_device_path(path); }
   host::FileResult<std::vector<host::FileInfo>> list(std::string_view directory) override {
     return base_.list(directory);
   }

@@ -125,6 +125,10 @@ class FileSystem {
   virtual std::uint16_t make_directory(std::string_view path) = 0;
   virtual std::uint16_t remove_directory(std::string_view path) = 0;
   virtual FileResult<FileInfo> stat(std::string_view path) = 0;
+  // The path names a character device, pipe or socket (what is_device says once it is open),
+  // found without opening it: opening a pipe to read waits for a writer. False for anything else
+  // and for a path that names nothing.
+  virtual bool is_device_path(std::string_view path) = 0;
   // The entries of a directory (without `.` and `..`), in byte order of their names.
   virtual FileResult<std::vector<FileInfo>> list(std::string_view directory) = 0;
 
@@ -187,6 +191,7 @@ class PosixFileSystem final : public FileSystem {
   std::uint16_t make_directory(std::string_view path) override;
   std::uint16_t remove_directory(std::string_view path) override;
   FileResult<FileInfo> stat(std::string_view path) override;
+  bool is_device_path(std::string_view path) override;
   FileResult<std::vector<FileInfo>> list(std::string_view directory) override;
   int current_drive() override;
   std::uint16_t set_current_drive(int drive) override;

@@ -323,6 +323,14 @@ std::uint16_t PosixFileSystem::change_directory(std::string_view path) {
   return dos_error::kNone;
 }
 
+bool PosixFileSystem::is_device_path(std::string_view path) {
+  auto r = resolve(path);
+  if (!r.ok() || !r.value.exists) return false;
+  struct stat st {};
+  if (::stat(r.value.host.c_str(), &st) != 0) return false;
+  return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
 FileResult<std::string> PosixFileSystem::host_path(std::string_view path) {
   FileResult<std::string> out;
   auto r = resolve(path);

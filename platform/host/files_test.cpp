@@ -115,6 +115,22 @@ TEST_F(FilesTest, StatAndListShowWhatIsThere) {
   EXPECT_GE(s.value.modified.year, 2024);
 }
 
+TEST_F(FilesTest, DevicePathsAreToldWithoutOpeningThem) {
+  scratch.write_file("D/FILE.TXT", "x");
+  scratch.make_directory("D/SUB");
+  // Nothing ever writes to the pipe: an open to read it would wait for good.
+  ASSERT_EQ(::mkfifo(scratch.path("D/PIPE").c_str(), 0644), 0);
+  FileSystem& fs = scratch.files();
+  struct Case {
+    const char* path;
+    bool device;
+  } cases[] = {
+      {"D\\PIPE", true}, {"d\\pipe", true},    {"/dev/null", true},    {"D\\FILE.TXT", false},
+      {"D\\SUB", false}, {"D\\NOSUCH", false}, {"NODIR\\PIPE", false}, {"Q:\\D\\PIPE", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fs.is_device_path(c.path), c.device) << c.path;
+}
+
 TEST_F(FilesTest, PermissionsGiveAccessDenied) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   scratch.write_file("RO.DAT", "x");

@@ -402,6 +402,7 @@ DosResult Dos::find_first(std::string_view pattern, std::uint8_t attributes, Fin
       return fail(r.error == dos_error::kFileNotFound ? dos_error::kNoMoreFiles : r.error);
     }
     FindEntry e = entry_of(r.value);
+    if (files().is_device_path(pattern)) e.attribute = attribute::kDevice;
     if (!attributes_allow(attributes, e.attribute)) return fail(dos_error::kNoMoreFiles);
     dta.pending.push_back(std::move(e));
     return find_next(dta);
@@ -417,6 +418,9 @@ DosResult Dos::find_first(std::string_view pattern, std::uint8_t attributes, Fin
     std::array<char, 11> fcb;
     if (!to_fcb_name(f.name, fcb) || !fcb_match(want, fcb)) continue;
     FindEntry e = entry_of(f);
+    if (!f.directory && files().is_device_path(std::string(directory) + f.name)) {
+      e.attribute = attribute::kDevice;
+    }
     if (attributes_allow(attributes, e.attribute)) dta.pending.push_back(std::move(e));
   }
   return find_next(dta);

@@ -88,6 +88,8 @@ inline constexpr std::uint8_t kVolumeLabel = 0x08;
 inline constexpr std::uint8_t kDirectory = 0x10;
 inline constexpr std::uint8_t kArchive = 0x20;
 inline constexpr std::uint8_t kAll = 0x3F;
+// Search results only: the name is a character device (a host pipe, socket or device).
+inline constexpr std::uint8_t kDevice = 0x40;
 }  // namespace attribute
 
 // Seek origins (AL of the seek call).
@@ -203,7 +205,8 @@ class Dos {
   // Search (4Eh, 4Fh) with the DOS wildcards * and ? in the last component. Normal files are
   // always found; hidden, system and directory entries only when attributes allow them. No match
   // is kNoMoreFiles (kPathNotFound when the directory is missing). A name without wildcards finds
-  // that one entry, however long its name on the host.
+  // that one entry, however long its name on the host. A character device is found with the
+  // attribute kDevice alone.
   DosResult find_first(std::string_view pattern, std::uint8_t attributes, FindData& dta);
   DosResult find_next(FindData& dta);
   // Current directory of a drive (47h): drive 0 = current, 1 = A. path := the directory without

@@ -1,6 +1,7 @@
 #include "platform/pc/dos.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <limits>
@@ -558,6 +559,23 @@ TEST_F(DosTest, FindFirstMatchesDosWildcards) {
   EXPECT_EQ(dos.find_first("NODIR\\*.*", 0, dta).error, dos_error::kPathNotFound);
   EXPECT_EQ(dos.find_first("NODIR\\X", 0, dta).error, dos_error::kPathNotFound);
   EXPECT_EQ(dos.find_first("Q:\\*.*", 0, dta).error, dos_error::kPathNotFound);
+}
+
+TEST_F(DosTest, FindFirstShowsPipesAndDevicesAsDevices) {
+  host.write_file("LOGS/DOWNLOAD.TXT", "12345");
+  // Nothing ever writes to the pipe: the search must not open it.
+  ASSERT_EQ(::mkfifo(host.path("LOGS/PIPE").c_str(), 0644), 0);
+  FindData dta;
+  ASSERT_TRUE(dos.find_first("LOGS\\PIPE", attribute::kNormal, dta).ok());
+  EXPECT_EQ(dta.found.attribute, attribute::kDevice);
+  ASSERT_TRUE(dos.find_first("/dev/null", attribute::kAll, dta).ok());
+  EXPECT_EQ(dta.found.attribute, attribute::kDevice);
+  ASSERT_TRUE(dos.find_first("LOGS\\*.*", attribute::kAll, dta).ok());
+  EXPECT_EQ(dta.found.name, "DOWNLOAD.TXT");
+  EXPECT_EQ(dta.found.attribute, attribute::kArchive);
+  ASSERT_TRUE(dos.find_next(dta).ok());
+  EXPECT_EQ(dta.found.name, "PIPE");
+  EXPECT_EQ(dta.found.attribute, attribute::kDevice);
 }
 
 TEST_F(DosTest, NulDeviceAndStandardHandles) {

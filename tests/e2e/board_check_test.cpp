@@ -1,6 +1,7 @@
 // tallyscope --check on the sample board and on boards with one thing wrong: the line that
 // names the problem, the exit code, and not one byte or directory entry changed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -101,6 +102,13 @@ std::vector<Problem> problems() {
   auto com1 = [](std::string value) {
     return [value](const Board&, DoorOptions& o) { o.env.emplace_back("TALLYSCOPE_COM1", value); };
   };
+  // A file of the node directory replaced by a pipe that nothing ever writes to.
+  auto pipe_for = [](std::string name) {
+    return [name](const Board& b, DoorOptions&) {
+      fs::remove(b.node() + "/" + name);
+      ::mkfifo((b.node() + "/" + name).c_str(), 0644);
+    };
+  };
   return {
       {"UnsetDrive",
        [](const Board&, DoorOptions& o) { o.unset.emplace_back("TALLYSCOPE_DRIVE_C"); },
@@ -122,6 +130,14 @@ std::vector<Problem> problems() {
       {"TransferLogMissing",
        [](const Board& b, DoorOptions&) { fs::remove(b.node() + "/DOWNLOAD.TXT"); },
        "error   transfer log (PCBOARD.DAT line 46): C:\\PCB\\DOWNLOAD.TXT (", "no such file", 1},
+      {"ConfigurationIsAPipe", pipe_for("TALLY.CNF"),
+       "error   configuration file: C:\\PCB\\TALLY.CNF (", "is a device or pipe, not a file", 1},
+      {"TransferLogIsAPipe", pipe_for("DOWNLOAD.TXT"),
+       "error   transfer log (PCBOARD.DAT line 46): C:\\PCB\\DOWNLOAD.TXT (",
+       "is a device or pipe, not a file", 1},
+      {"LogoffScreenIsAPipe", pipe_for("LOGOFF"),
+       "warning logoff screen (PCBOARD.DAT line 47): C:\\PCB\\LOGOFF (",
+       "is a device or pipe, not a file: the caller sees no logoff screen", 0},
       {"ComPortUnwired",
        [](const Board&, DoorOptions& o) { o.unset.emplace_back("TALLYSCOPE_COM1"); },
        "error   serial port (PCBOARD.DAT line 52): ", "COM1 has no line: set TALLYSCOPE_COM1", 1},

@@ -238,6 +238,10 @@ void Door::kill_now() {
 bool Door::read_some(int timeout_ms) {
   read_screen(0);  // a local screen nobody reads would fill its pipe and stop the door
   if (eof_ || io_fd_ < 0) return false;
+  if (!reading_) {
+    poll(nullptr, 0, timeout_ms);
+    return false;
+  }
   pollfd p{io_fd_, POLLIN, 0};
   const int r = poll(&p, 1, timeout_ms);
   if (r <= 0) return r == 0 || errno == EINTR;

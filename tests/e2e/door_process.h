@@ -102,6 +102,9 @@ class Door {
   bool quiet_for(int quiet_ms, int at_most_ms);
   // Closes the caller's side (a dropped line) or the sysop's keyboard.
   void hang_up();
+  // The caller stops reading: from now on nothing the door sends is taken in (waits and expects
+  // only wait), so the door's output backs up into it once the line's buffers are full.
+  void stop_reading() { reading_ = false; }
   // The exit code; -1 when the door had to be killed at the time bound.
   int wait_exit();
 
@@ -140,6 +143,7 @@ class Door {
   int keys_fd_ = -1;   // where keys go: the socket, or the door's standard input
   int error_fd_ = -1;  // the door's standard error
   bool eof_ = false;
+  bool reading_ = true;
   int status_ = -1;
   bool exited_ = false;
   std::chrono::steady_clock::time_point deadline_;

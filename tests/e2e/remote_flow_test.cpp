@@ -1,10 +1,13 @@
 // The caller's flow keys in the middle of a long listing: Ctrl-S holds the output until the next
 // byte, which is swallowed; Ctrl-K throws the queued output away and ends the listing. The
 // interrupt driver acts on both as they arrive; the BIOS driver takes them as ordinary keys, which
-// the next prompt then sees.
+// the next prompt then sees. A Ctrl-S that nothing follows is ended by the keyboard time-out.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "door_process.h"
 #include "remote_session.h"
@@ -16,14 +19,27 @@ constexpr std::string_view kEnterPause = "Press (Enter) to continue:";
 constexpr char kCtrlS = '\x13';
 constexpr char kCtrlK = '\x0b';
 
+// A line that takes no byte for this long has lost its carrier (pc::Uart::kStallLimitMs).
+constexpr std::chrono::seconds kLineStall{60};
+// The carrier loss confirmed (a second), the logoff work and the hang-up.
+constexpr std::chrono::seconds kEndingMargin{15};
+
 // The caller's activity list running non-stop, with the caller about to stop reading: a log big
 // enough that the list is far longer than what the line can hold while the caller reads nothing.
+// More board options may follow (a later one wins), and the session may be given longer.
 struct FlowingList {
-  explicit FlowingList(const SerialBackEnd& driver)
-      : rb(driver, {"--lines", "8000"}), door(rb.board, flow_options()) {}
+  explicit FlowingList(const SerialBackEnd& driver, std::vector<std::string> more = {},
+                       std::chrono::seconds bound = kSessionBound)
+      : rb(driver, board_options(std::move(more))), door(rb.board, flow_options(bound)) {}
 
-  static DoorOptions flow_options() {
+  static std::vector<std::string> board_options(std::vector<std::string> more) {
+    more.insert(more.begin(), {"--lines", "8000"});
+    return more;
+  }
+
+  static DoorOptions flow_options(std::chrono::seconds bound) {
     DoorOptions o;
+    o.bound = bound;
     o.line_send_buffer = 4096;
     return o;
   }
@@ -133,6 +149,32 @@ TEST_P(RemoteFlow, CtrlKEndsTheListingAndTheNextPromptIsDrawnAfterIt) {
   ASSERT_TRUE(at_prompt(list.door));
   list.door.send("E");
   EXPECT_EQ(list.door.wait_exit(), 0) << list.door.errors();
+}
+
+TEST_P(RemoteFlow, ACallerWhoStopsReadingIsTakenAsGoneWithinTheLinesBound) {
+  // No keyboard time-out, and a list several times longer than the line and the door's buffers
+  // hold: only the line's own bound ends the session, the same for both drivers, and the logoff
+  // work after it does not wait on the line again.
+  FlowingList list(
+      GetParam(),
+      {"--lines", "40000", "--idle", "0", "--connect", "14400", "--port-speed", "14400"},
+      std::chrono::seconds(240));
+  ASSERT_TRUE(list.start()) << list.door.plain();
+  list.door.stop_reading();
+  EXPECT_EQ(list.door.wait_exit_within(kLineStall + kEndingMargin), 0) << list.door.errors();
+  expect_logged_off(list.rb, "Carrier Lost ...");
+}
+
+TEST(RemoteFlowHeld, CtrlSAndThenSilenceEndsAfterOneKeyboardTimeOut) {
+  // The caller holds the output and says nothing more: one keyboard time-out (a minute) ends the
+  // session, and the logoff texts do not wait it out again. Equal speeds: a short hang-up.
+  FlowingList list(kInterruptDriver,
+                   {"--idle", "1", "--connect", "14400", "--port-speed", "14400"});
+  ASSERT_TRUE(list.start()) << list.door.plain();
+  list.door.send(std::string(1, kCtrlS));
+  EXPECT_EQ(list.door.wait_exit(), 0) << list.door.errors();
+  EXPECT_NE(list.door.plain().find("Keyboard Time Expired!"), std::string::npos);
+  expect_logged_off(list.rb, "Keyboard Time Expired!");
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, RemoteFlow, testing::ValuesIn(kBackEnds), back_end_name);

@@ -2,6 +2,7 @@
 // standard error tells the sysop what to fix, while the exit code, $DOOR.ERR and the caller log
 // stay what the board expects.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -28,6 +29,13 @@ struct StartError {
 
 std::string host(const Board& board, std::string_view relative) {
   return board.root() + "/" + std::string(relative);
+}
+
+// A file of the node directory replaced by a pipe that nothing ever writes to.
+void make_pipe(const Board& board, std::string_view name) {
+  const std::string path = board.node() + "/" + std::string(name);
+  fs::remove(path);
+  ::mkfifo(path.c_str(), 0644);
 }
 
 std::vector<StartError> cases(const Board& b) {
@@ -73,6 +81,22 @@ std::vector<StartError> cases(const Board& b) {
        {" (opening the transfer log C:\\PCB\\DOWNLOAD.TXT, which is " +
         host(b, "PCB/DOWNLOAD.TXT") + ": no such file)"},
        false,
+       true},
+      {"TransferLogIsAPipe",
+       [](const Board& board, DoorOptions&) { make_pipe(board, "DOWNLOAD.TXT"); },
+       0,
+       "Unable to open C:\\PCB\\DOWNLOAD.TXT",
+       {" (opening the transfer log C:\\PCB\\DOWNLOAD.TXT, which is " +
+        host(b, "PCB/DOWNLOAD.TXT") + ": is a device or pipe, not a file)"},
+       false,
+       true},
+      {"ConfigurationIsAPipe",
+       [](const Board& board, DoorOptions&) { make_pipe(board, "TALLY.CNF"); },
+       99,
+       "Can't open: C:\\PCB\\TALLY.CNF",
+       {"(opening C:\\PCB\\TALLY.CNF, which is " + host(b, "PCB/TALLY.CNF") +
+        ": is a device or pipe, not a file)"},
+       true,
        true},
       {"ComPortUnwired",
        [](const Board&, DoorOptions& o) { o.unset.emplace_back("TALLYSCOPE_COM1"); },
