@@ -456,6 +456,27 @@ TEST_F(BoundedWaits, OutputHeldByTheStopCharacterEndsAsAKeyboardTimeout) {
   }
 }
 
+TEST_F(BoundedWaits, TheHoldKeepsItsLengthWhenTheClockIsSet) {
+  for (const std::int64_t step : {3'600'000, -3'600'000}) {
+    LineSession u;
+    comm_open(*u);
+    u->config.idle_timeout_minutes = 2;
+    u.line.feed("\x13");
+    u.settle();
+    comm_send(*u, "held");
+    const std::int64_t start = u.host.clock.monotonic_ms();
+    bool stepped = false;
+    u.host.clock.on_idle = [&](int) {
+      if (stepped || u.host.clock.monotonic_ms() - start < 30'000) return;
+      u.host.clock.step_wall_ms(step);
+      stepped = true;
+    };
+    comm_drain(*u);
+    EXPECT_EQ((u.host.clock.monotonic_ms() - start) / 1000, 120) << step;
+    EXPECT_TRUE(u->state.session_over) << step;
+  }
+}
+
 TEST_F(BoundedWaits, OutputHeldByCtsEndsAsAKeyboardTimeout) {
   t->config.idle_timeout_minutes = 1;
   t.line.cts_on = false;
