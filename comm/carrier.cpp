@@ -16,7 +16,7 @@ namespace comm {
 
 namespace {
 
-constexpr std::int32_t kModemLineSeconds = 5;
+constexpr std::int64_t kModemLineMs = 5000;
 // A modem that keeps talking cannot hold the door: at most this many lines are read where the
 // door waits for the modem to fall silent, or skips the echo of its command.
 constexpr int kMaxModemLines = 5;
@@ -79,17 +79,17 @@ std::int32_t idle_limit_seconds(session::Session& s) {
 IdleTimeout start_idle_timeout(session::Session& s) {
   IdleTimeout t;
   t.limit = idle_limit_seconds(s);
-  t.start = support::seconds_of_day(s);
+  t.start_ms = support::elapsed_ms(s);
   t.last_elapsed = 0;
   return t;
 }
 
 bool idle_timeout_turn(session::Session& s, IdleTimeout& t) {
-  const std::int32_t now = support::seconds_of_day(s);
-  std::int32_t elapsed = now - t.start;
-  if (elapsed < 0 || elapsed > 9999) {
+  const std::int64_t now = support::elapsed_ms(s);
+  auto elapsed = static_cast<std::int32_t>((now - t.start_ms) / 1000);
+  if (elapsed > 9999) {
     elapsed = 0;
-    t.start = now;
+    t.start_ms = now;
   }
   if (elapsed == t.last_elapsed) {
     support::give_up_time_slice(s);
@@ -101,7 +101,7 @@ bool idle_timeout_turn(session::Session& s, IdleTimeout& t) {
   }
   if (is_refresh_second(elapsed)) {
     show_status_line(s);
-    if (elapsed >= 55 && s.comm.sysop_chat_active) t.start = now;
+    if (elapsed >= 55 && s.comm.sysop_chat_active) t.start_ms = now;
     if (t.limit > 0 && t.limit - elapsed < 90) s.comm.events->idle_warning();
   }
   t.last_elapsed = elapsed;
@@ -131,12 +131,11 @@ void drop_carrier(session::Session& s) {
 
 support::Str255 read_modem_line(session::Session& s) {
   comm_drain(s);
-  const std::int32_t start = support::seconds_of_day(s);
+  const std::int64_t start = support::elapsed_ms(s);
   support::Str255 line;
   support::Str255 response;
   while (response.empty()) {
-    const std::int32_t now = support::seconds_of_day(s);
-    if (now > start + kModemLineSeconds || now < start || !modem_ready(s)) {
+    if (support::elapsed_ms(s) - start > kModemLineMs || !modem_ready(s)) {
       response = "?";
     } else if (input_pending(s)) {
       const std::uint8_t b = comm_receive(s);

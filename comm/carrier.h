@@ -23,13 +23,14 @@ void check_carrier(session::Session& s);
 void idle_timeout_expired(session::Session& s);
 
 // The keyboard time-out of one get_key wait. get_key starts it before its loop and applies one
-// turn in every pass that brought no key: the turn gives up the time slice while the clock second
-// stays the same, refreshes the status line and rings the last-90-seconds bells as the seconds
-// pass, and answers true when the time-out expired (session_over is then set; get_key returns
-// carrier_lost_code).
+// turn in every pass that brought no key: the turn gives up the time slice while the second of
+// the count stays the same, refreshes the status line and rings the last-90-seconds bells as the
+// seconds pass, and answers true when the time-out expired (session_over is then set; get_key
+// returns carrier_lost_code). The count runs on the machine's timer, so midnight or a setting of
+// the clock neither ends it nor starts it again.
 struct IdleTimeout {
-  std::int32_t limit = 0;  // seconds; 0 or less: none
-  std::int32_t start = 0;  // seconds_of_day when the count began
+  std::int32_t limit = 0;     // seconds; 0 or less: none
+  std::int64_t start_ms = 0;  // support::elapsed_ms when the count began
   std::int32_t last_elapsed = 0;
 };
 IdleTimeout start_idle_timeout(session::Session& s);

@@ -180,17 +180,39 @@ TEST_F(Carrier, NoTimeoutWhenNoneIsSetOrTheSysopChats) {
   EXPECT_FALSE(t->state.session_over);
 }
 
-TEST_F(Carrier, MidnightStartsTheCountAgain) {
-  host::WallTime late = t.host.clock.now();
-  late.hour = 23;
-  late.minute = 59;
-  late.second = 30;
-  late.hundredths = 0;
-  t.host.clock.set_now(late);
-  t->config.idle_timeout_minutes = 1;
-  bool expired = false;
-  EXPECT_EQ(wait_without_keys(t, 200, &expired), 90);  // 30 s to midnight, then a full minute
-  EXPECT_TRUE(expired);
+TEST(KeyboardTimeout, KeepsItsLengthAcrossMidnightAndSettingsOfTheClock) {
+  struct Case {
+    const char* what;
+    int start_hour;
+    int start_minute;
+    int start_second;
+    std::int64_t step_ms;  // the wall clock's step 20 s into the wait
+  };
+  for (const Case c :
+       {Case{"midnight passes", 23, 59, 30, 0}, Case{"an hour forward", 12, 0, 0, 3'600'000},
+        Case{"an hour back", 12, 0, 0, -3'600'000},
+        Case{"back across midnight", 0, 0, 0, -60'000}}) {
+    LineSession t;
+    comm_open(*t);
+    host::WallTime start = t.host.clock.now();
+    start.hour = c.start_hour;
+    start.minute = c.start_minute;
+    start.second = c.start_second;
+    t.host.clock.set_now(start);
+    t->config.idle_timeout_minutes = 1;
+    t.line.take_sent();
+    bool stepped = false;
+    t.host.clock.on_idle = [&](int) {
+      if (stepped || t.host.clock.monotonic_ms() < 20'000) return;
+      t.host.clock.step_wall_ms(c.step_ms);
+      stepped = true;
+    };
+    bool expired = false;
+    EXPECT_EQ(wait_without_keys(t, 200, &expired), 60) << c.what;
+    EXPECT_TRUE(expired) << c.what;
+    const std::string sent = t.line.sent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\x07'), 4) << c.what;
+  }
 }
 
 struct LimitCase {
@@ -431,6 +453,27 @@ TEST_F(BoundedWaits, OutputHeldByTheStopCharacterEndsAsAKeyboardTimeout) {
     EXPECT_EQ(seconds, minutes == 0 ? 600 : 120) << minutes;
     EXPECT_TRUE(u->state.session_over);
     EXPECT_NE(u.take_local().find("Keyboard Time Expired!"), std::string::npos);
+  }
+}
+
+TEST_F(BoundedWaits, TheHoldKeepsItsLengthWhenTheClockIsSet) {
+  for (const std::int64_t step : {3'600'000, -3'600'000}) {
+    LineSession u;
+    comm_open(*u);
+    u->config.idle_timeout_minutes = 2;
+    u.line.feed("\x13");
+    u.settle();
+    comm_send(*u, "held");
+    const std::int64_t start = u.host.clock.monotonic_ms();
+    bool stepped = false;
+    u.host.clock.on_idle = [&](int) {
+      if (stepped || u.host.clock.monotonic_ms() - start < 30'000) return;
+      u.host.clock.step_wall_ms(step);
+      stepped = true;
+    };
+    comm_drain(*u);
+    EXPECT_EQ((u.host.clock.monotonic_ms() - start) / 1000, 120) << step;
+    EXPECT_TRUE(u->state.session_over) << step;
   }
 }
 

@@ -127,9 +127,9 @@ class OutputWait {
     }
     // Nobody is left to release it: the session is over, or only its logoff file goes out.
     if (s_.state.session_over || s_.state.showing_logoff_file) return true;
-    const std::int32_t now = support::seconds_of_day(s_);
-    if (held_since_ < 0 || now < held_since_) held_since_ = now;
-    if (now - held_since_ < hold_limit(s_)) return false;
+    const std::int64_t now = support::elapsed_ms(s_);
+    if (held_since_ < 0) held_since_ = now;
+    if (now - held_since_ < std::int64_t{hold_limit(s_)} * 1000) return false;
     // Marked over first: the message's own line end must not wait here again.
     s_.state.session_over = true;
     idle_timeout_expired(s_);
@@ -138,7 +138,7 @@ class OutputWait {
 
  private:
   session::Session& s_;
-  std::int32_t held_since_ = -1;
+  std::int64_t held_since_ = -1;  // support::elapsed_ms when the output was first held
 };
 
 // The BIOS back end's sending. Each byte waits, as the interrupt back end's queued ones do, until

@@ -26,16 +26,15 @@ std::int16_t minutes_of_day(Context& s) {
   return static_cast<std::int16_t>(t.hour * 60 + t.minute);
 }
 
+std::int64_t elapsed_ms(Context& s) {
+  return s.machine.timer_ms();
+}
+
 void delay_ms(Context& s, std::int32_t ms) {
-  const std::int64_t start = ms_of_day(s);
-  // 64-bit: a long wait started late in the day must not wrap the end time.
-  const std::int64_t end = start + ms;
-  for (;;) {
+  const std::int64_t end = elapsed_ms(s) + ms;
+  do {
     give_up_time_slice(s);
-    const std::int64_t now = ms_of_day(s);
-    // Passing midnight ends the wait early, as the time of day starts again from 0.
-    if (now > end || now < start) return;
-  }
+  } while (elapsed_ms(s) <= end);
 }
 
 bool hangup_signalled(Context& s) {

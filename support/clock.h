@@ -1,5 +1,7 @@
-// Clock readings of the time of day and the delay built on them. Every reading comes from the
-// machine's DOS clock, so a test that drives a fake clock decides what they see.
+// Clock readings: the time of day from the machine's DOS clock, for what is shown and what is
+// compared with the time of day; the machine's timer for waits and time-outs, so that a setting
+// of the clock (daylight saving, a time server) neither ends a wait early nor draws it out. A test
+// that drives a fake clock decides what both see.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +19,11 @@ std::int32_t ms_of_day(Context& s);
 // Minutes since midnight, 0 to 1439.
 std::int16_t minutes_of_day(Context& s);
 
-// Returns once ms milliseconds have passed, giving up the time slice while it waits; a wait that
-// crosses midnight ends there.
+// Milliseconds on the machine's timer: only differences between two readings mean anything.
+std::int64_t elapsed_ms(Context& s);
+
+// Returns once ms milliseconds have passed on the timer, giving up the time slice while it waits;
+// midnight does not end it.
 void delay_ms(Context& s, std::int32_t ms);
 
 // The host has signalled that it hung up on the caller (SIGHUP, SIGTERM); it ends the program

@@ -66,12 +66,28 @@ TEST_F(ClockTest, DelayWaitsThroughTheMachineClock) {
   EXPECT_GT(host.clock.idle_count(), idles);
 }
 
-TEST_F(ClockTest, DelayEndsAtMidnight) {
+TEST_F(ClockTest, DelayRunsOnPastMidnight) {
   set_time(23, 59, 59, 80);
   delay_ms(s, 500);
   const host::WallTime t = host.clock.now();
   EXPECT_EQ(t.day, 16);
-  EXPECT_LT(ms_of_day(s), 100);  // returned at midnight, not 300 ms after it
+  EXPECT_GE(ms_of_day(s), 300);  // the full wait, not ended at midnight
+  EXPECT_LE(ms_of_day(s), 320);
+}
+
+TEST_F(ClockTest, DelayKeepsItsLengthWhenTheClockIsSet) {
+  for (const std::int64_t step : {3'600'000, -3'600'000}) {
+    bool stepped = false;
+    host.clock.on_idle = [&](int) {
+      if (!stepped) host.clock.step_wall_ms(step);
+      stepped = true;
+    };
+    const std::int64_t start = host.clock.monotonic_ms();
+    delay_ms(s, 500);
+    const std::int64_t took = host.clock.monotonic_ms() - start;
+    EXPECT_GT(took, 500) << step;
+    EXPECT_LE(took, 520) << step;
+  }
 }
 
 TEST_F(ClockTest, ZeroNegativeAndHugeDelaysStayBounded) {
@@ -80,9 +96,13 @@ TEST_F(ClockTest, ZeroNegativeAndHugeDelaysStayBounded) {
   EXPECT_LE(ms_of_day(s), 10 * 3600 * 1000 + 20);
   delay_ms(s, -1000);
   EXPECT_LE(ms_of_day(s), 10 * 3600 * 1000 + 40);
-  set_time(23, 59, 0, 0);
-  delay_ms(s, 2147483647);  // ends at midnight, the end time does not wrap
-  EXPECT_LT(ms_of_day(s), 100);
+  // The longest wait runs its 24.8 days: the end does not wrap round to a time already past.
+  host.clock.on_idle = [&](int) { host.clock.advance_ms(3'600'000); };
+  const std::int64_t start = host.clock.monotonic_ms();
+  delay_ms(s, 2147483647);
+  const std::int64_t took = host.clock.monotonic_ms() - start;
+  EXPECT_GT(took, 2147483647);
+  EXPECT_LE(took, std::int64_t{2147483647} + 3'600'100);
 }
 
 }  // namespace

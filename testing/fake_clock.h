@@ -27,6 +27,9 @@ class FakeClock final : public host::Clock {
   void set_now(const host::WallTime& t);
   // Moves both the wall time and the monotonic count forward.
   void advance_ms(std::int64_t ms);
+  // Moves the wall time alone, either way, as a setting of the host's clock does (daylight
+  // saving, a time server); the monotonic count stays.
+  void step_wall_ms(std::int64_t ms) { wall_ms_ += ms; }
 
   // The host's hang-up signal arrives now (the first one counts).
   void signal_hangup() {

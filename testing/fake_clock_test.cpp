@@ -54,5 +54,18 @@ TEST(FakeClockTest, IdleAdvancesAtOnceAndLetsTheTestAct) {
   EXPECT_EQ(clock.now().minute, (wall_minute + 1) % 60);
 }
 
+TEST(FakeClockTest, AWallClockStepLeavesTheMonotonicCount) {
+  FakeClock clock;
+  clock.advance_ms(1500);
+  clock.step_wall_ms(-13 * 3'600'000);  // back into the day before
+  EXPECT_EQ(clock.monotonic_ms(), 1500);
+  host::WallTime t = clock.now();
+  EXPECT_EQ((std::array<int, 4>{t.day, t.hour, t.second, t.hundredths}),
+            (std::array<int, 4>{14, 23, 1, 50}));
+  clock.set_now(FakeClock::start_time());
+  EXPECT_EQ(clock.monotonic_ms(), 1500);
+  EXPECT_EQ(clock.now().hour, 12);
+}
+
 }  // namespace
 }  // namespace rig

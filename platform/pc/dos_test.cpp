@@ -698,6 +698,21 @@ TEST_F(DosTest, DateAndTimeComeFromTheHostClock) {
   EXPECT_EQ(dos.get_time().hundredths, 10);
 }
 
+TEST_F(DosTest, TheTimerCountsOnThroughASettingOfTheTime) {
+  host.clock.advance_ms(700);
+  Machine later(host.parts());
+  EXPECT_EQ(later.timer_ms(), 0);  // counted from the machine's start
+  host.clock.advance_ms(250);
+  EXPECT_EQ(later.timer_ms(), 250);
+  for (const std::int64_t step : {3'600'000, -7'200'000}) {
+    const DosTime before = dos.get_time();
+    const std::int64_t timer = m.timer_ms();
+    host.clock.step_wall_ms(step);
+    EXPECT_NE(dos.get_time().hour, before.hour) << step;
+    EXPECT_EQ(m.timer_ms(), timer) << step;
+  }
+}
+
 TEST_F(DosTest, EnvironmentBreakSwitchAndVectors) {
   host.environment.set("RETRY_COUNT", "3");
   EXPECT_EQ(dos.get_environment("RETRY_COUNT"), "3");

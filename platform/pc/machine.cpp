@@ -47,6 +47,7 @@ Machine::Machine(const HostParts& parts)
     if (irq == 0) irq = 0xFF;  // on no request line of the first controller
     serial.wire(i, *line, base, irq);
   }
+  if (host_.clock != nullptr) timer_origin_ms_ = host_.clock->monotonic_ms();
 }
 
 void Machine::pump_lines() {
@@ -88,6 +89,12 @@ std::int64_t Machine::ms_since_hangup_signal() const {
   if (at < 0) return -1;
   const std::int64_t since = host_.clock->monotonic_ms() - at;
   return since < 0 ? 0 : since;
+}
+
+std::int64_t Machine::timer_ms() {
+  const std::int64_t now = host_.clock != nullptr ? host_.clock->monotonic_ms() : 0;
+  service_interrupts();
+  return now - timer_origin_ms_;
 }
 
 void Machine::give_up_time_slice() {

@@ -59,6 +59,12 @@ class Machine {
   // bound on the time the program has left.
   [[nodiscard]] std::int64_t ms_since_hangup_signal() const;
 
+  // What the timer interrupt has counted since the machine started, in ms (the BIOS tick count
+  // at 0040:006C, here finer than its 55 ms ticks and not reset at midnight). A setting of the
+  // date and time, the host's wall clock stepping, does not move it: waits and time-outs are
+  // measured on it, the time of day is DOS's (Dos::get_time).
+  std::int64_t timer_ms();
+
   // Times the host lines have been asked for I/O so far.
   [[nodiscard]] std::uint64_t pumps() const { return pumps_; }
   // Every wired UART is quiet (Uart::quiet): nothing more can come from a caller before the
@@ -84,6 +90,7 @@ class Machine {
   void deliver_interrupts();
 
   HostParts host_;
+  std::int64_t timer_origin_ms_ = 0;     // the host's monotonic count when the machine started
   bool servicing_ = false;               // service_interrupts is running (handlers do port I/O)
   std::int64_t last_pump_ms_ = -1;       // when the host lines were last asked for I/O
   int boundaries_to_clock_reading_ = 0;  // service_interrupts calls until the clock is read
