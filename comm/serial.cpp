@@ -402,6 +402,13 @@ void comm_drain(session::Session& s) {
   wait_for_transmit_ring(s, 0);
 }
 
+bool output_backed_up(session::Session& s) {
+  if (no_port(s)) return false;
+  const pc::Uart* uart = s.state.use_bios_serial ? s.machine.serial.com(s.config.comm_port - 1)
+                                                 : s.machine.serial.uart_at(s.comm.port_base);
+  return uart != nullptr && uart->output_backed_up();
+}
+
 bool input_pending(session::Session& s) {
   if (no_port(s)) return false;
   if (s.state.use_bios_serial) {

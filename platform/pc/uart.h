@@ -162,6 +162,9 @@ class Uart {
   [[nodiscard]] std::uint64_t traffic() const { return traffic_; }
   // A byte waits in the transmit holding register for the host to take it.
   [[nodiscard]] bool holding_output() const { return thr_full_; }
+  // The caller's line is not taking bytes as fast as they are sent, as a modem shows with its
+  // buffer full: a byte waits here, or the host line has output the host did not take.
+  [[nodiscard]] bool output_backed_up() const { return thr_full_ || line_.output_backed_up(); }
 
   // The next byte received is taken with these line status error bits (overrun, parity, framing,
   // break), as when the line is noisy.
