@@ -320,6 +320,10 @@ class Serial {
   // when none), 03h gives line status in AH and modem status in AL. 00h changes nothing here (the
   // host keeps the line settings) and answers as 03h. A port with nothing wired answers time-out.
   Int14Result int14(std::uint8_t ah, std::uint8_t al, std::uint16_t dx);
+  // Function 01h for each of bytes in turn, as long as the transmitter is empty when the next
+  // one comes (no wait): how many were sent. The same bytes reach the line as from one call for
+  // each, without a call's steps (the controller is serviced once, at the end).
+  std::size_t int14_send(std::uint16_t dx, std::span<const std::uint8_t> bytes);
 
   // The request lines of the first controller as the wired UARTs drive them, bit n for IRQ n.
   [[nodiscard]] std::uint8_t request_lines() const {
