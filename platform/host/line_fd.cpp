@@ -135,6 +135,7 @@ void FdLine::note_taken(std::size_t n) {
     window_start_ms_ = now;
   }
   taken_now_ += n;
+  recently_taken_ = std::max(taken_now_, taken_before_);
   out_limit_ = std::clamp(std::max(taken_now_, taken_before_), kOutputFloor, kOutputCapacity);
 }
 
@@ -180,9 +181,21 @@ void FdLine::refresh_modem_lines() {
   dsr_ = (lines & TIOCM_DSR) != 0;
 }
 
+// What the kernel has not yet handed to the far end counts as held as well: with a slow reader
+// it would otherwise hold its whole buffer of output that the caller still has to wait out.
+void FdLine::look_at_kernel_queue() {
+  int unsent = 0;
+  if (lost_ || kind_ == Kind::stream || ::ioctl(write_fd_, TIOCOUTQ, &unsent) != 0) {
+    kernel_backed_up_ = false;
+    return;
+  }
+  kernel_backed_up_ = static_cast<std::size_t>(unsent) > std::max(kOutputFloor, recently_taken_);
+}
+
 void FdLine::pump() {
   while (send_some()) {
   }
+  look_at_kernel_queue();
   take_in();
   refresh_modem_lines();
 }

@@ -51,7 +51,9 @@ class FdLine final : public LineDevice {
   void hang_up() override;
   [[nodiscard]] bool changes_only_when_used() const override { return true; }
   [[nodiscard]] bool output_waiting() const override { return !lost_ && out_pos_ < out_.size(); }
-  [[nodiscard]] bool output_backed_up() const override { return backed_up_ && output_waiting(); }
+  [[nodiscard]] bool output_backed_up() const override {
+    return (backed_up_ && output_waiting()) || kernel_backed_up_;
+  }
   // How much the output queue holds at most now.
   [[nodiscard]] std::size_t output_limit() const { return out_limit_; }
   [[nodiscard]] std::size_t output_batch() const override { return 256; }
@@ -66,6 +68,7 @@ class FdLine final : public LineDevice {
   void refresh_modem_lines();
   void lose();
   void note_taken(std::size_t n);
+  void look_at_kernel_queue();
 
   int read_fd_;
   int write_fd_;
@@ -89,6 +92,10 @@ class FdLine final : public LineDevice {
   std::size_t out_pos_ = 0;
   std::size_t out_limit_ = kOutputFloor;
   bool backed_up_ = false;  // the host left queued bytes, or a write found no room
+  // The kernel holds more of the output than the line took in a recent window (a socket or tty
+  // whose far end reads slowly).
+  bool kernel_backed_up_ = false;
+  std::size_t recently_taken_ = 0;
   // Bytes the host took in the current window (since window_start_ms_) and the one before.
   std::int64_t window_start_ms_ = -1;
   std::size_t taken_now_ = 0;
