@@ -144,16 +144,17 @@ class OutputWait {
 // The BIOS back end's sending. Each byte waits, as the interrupt back end's queued ones do, until
 // the line has taken the byte before it, and the wait ends as theirs does: a line that takes
 // nothing for good is a lost carrier here as well, not a second's time-out for every byte.
+// The bytes the transmitter takes at once go in one INT 14h run (scripts/bench: the BIOS back
+// end's scans as fast as the interrupt back end's).
 void bios_send(session::Session& s, std::string_view text) {
   OutputWait wait(s);
-  std::uint8_t lsr = s.machine.serial.int14(0x03, 0, bios_port(s)).ah;
-  for (const char ch : text) {
-    while ((lsr & kLsrTransmitEmpty) == 0) {
-      support::give_up_time_slice(s);
-      if (wait.should_end()) return;  // what is left of the text is dropped
-      lsr = s.machine.serial.int14(0x03, 0, bios_port(s)).ah;
-    }
-    lsr = s.machine.serial.int14(0x01, static_cast<std::uint8_t>(ch), bios_port(s)).ah;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  std::size_t done = 0;
+  for (;;) {
+    done += s.machine.serial.int14_send(bios_port(s), {bytes + done, text.size() - done});
+    if (done == text.size()) return;
+    support::give_up_time_slice(s);
+    if (wait.should_end()) return;  // what is left of the text is dropped
   }
 }
 
@@ -400,6 +401,13 @@ void comm_drain(session::Session& s) {
   if (s.state.use_bios_serial) return;
   s.machine.cpu.sti();
   wait_for_transmit_ring(s, 0);
+}
+
+bool output_backed_up(session::Session& s) {
+  if (no_port(s)) return false;
+  const pc::Uart* uart = s.state.use_bios_serial ? s.machine.serial.com(s.config.comm_port - 1)
+                                                 : s.machine.serial.uart_at(s.comm.port_base);
+  return uart != nullptr && uart->output_backed_up();
 }
 
 bool input_pending(session::Session& s) {

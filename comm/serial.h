@@ -53,6 +53,10 @@ void comm_send(session::Session& s, std::string_view text);
 void comm_drain(session::Session& s);
 void comm_throttle(session::Session& s);
 
+// The caller's line is not taking output as fast as it is sent (either back end; false with no
+// port): a sender that can leave some out (progress) waits for it.
+bool output_backed_up(session::Session& s);
+
 // Receiving. input_pending: a received byte waits. comm_receive: waits for a byte, or gives
 // carrier_lost_code when the carrier is gone (and with no port).
 bool input_pending(session::Session& s);

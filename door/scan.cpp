@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "comm/serial.h"
 #include "console/input.h"
 #include "console/output.h"
 #include "console/scan_output.h"
@@ -34,14 +35,20 @@ constexpr std::size_t kHeadPiece = 4096;
 constexpr int kHeadStepsPerLook = 16;
 
 // The bouncing row of progress dots: it grows to ten, shrinks to nothing and grows again.
+// While the caller's line does not take the dots as fast as the scan makes them, the steps are
+// only counted; once it takes them again, one step brings the caller's row to the count.
 struct Progress {
   std::int16_t dots = 0;
   bool forward = true;
   bool backward = false;
+  std::int16_t shown = 0;  // dots on the caller's row
+  bool behind = false;     // steps were only counted
 
   void step(session::Session& s) {
+    const Pace pace = pace_now(s);
+    const bool send = pace == Pace::send;
     if (forward) {
-      console::disp(s, ".");
+      if (send) console::disp(s, ".");
       ++dots;
       if (dots >= kMaxDots) {
         forward = false;
@@ -49,14 +56,58 @@ struct Progress {
       }
     }
     if (backward) {
-      console::disp(s, "\b");
-      console::clear_eol(s);
+      if (send) {
+        console::disp(s, "\b");
+        console::clear_eol(s);
+      }
       --dots;
       if (dots <= 0) {
         forward = true;
         backward = false;
       }
     }
+    finish(s, pace);
+  }
+
+  // At the scan's end the caller's row shows the count, however the line goes.
+  void settle(session::Session& s) {
+    if (!behind) return;
+    behind = false;
+    finish(s, Pace::catch_up);
+  }
+
+  // A match's dot, which the row keeps.
+  void add_dot(session::Session& s) {
+    const Pace pace = pace_now(s);
+    if (pace == Pace::send) console::disp(s, ".");
+    ++dots;
+    finish(s, pace);
+  }
+
+ private:
+  enum class Pace { send, count_only, catch_up };
+
+  Pace pace_now(session::Session& s) {
+    if (comm::output_backed_up(s)) {
+      behind = true;
+      return Pace::count_only;
+    }
+    if (!behind) return Pace::send;
+    behind = false;
+    return Pace::catch_up;
+  }
+
+  void finish(session::Session& s, Pace pace) {
+    if (pace == Pace::count_only) return;
+    if (pace == Pace::catch_up) {
+      if (dots > shown) {
+        console::disp(s, std::string(static_cast<std::size_t>(dots - shown), '.'));
+      } else if (dots < shown) {
+        console::disp(s, std::string(static_cast<std::size_t>(shown - dots), '\b'));
+        console::clear_eol(s);
+      }
+    }
+    shown = dots;
   }
 };
 
@@ -157,6 +208,10 @@ void scan_transfer_log(Door& d) {
   const ScanCache cache(d);
   for (;;) {
     if (!head_passed || output.key_ready() || session::text_eof(s, log) || s.state.session_over) {
+      {
+        const GatheredProgress gathered(output);
+        progress.settle(s);
+      }
       output.end_gathering();
       session::text_close(s, log);
       save_last_hit(d);
@@ -169,6 +224,7 @@ void scan_transfer_log(Door& d) {
     }
     if (output.key_ready()) {
       if (console::get_key(s) == kEscape) {
+        progress.settle(s);
         output.end_gathering();
         session::text_close(s, log);
         return;
@@ -178,9 +234,8 @@ void scan_transfer_log(Door& d) {
     if (run_matcher(d, cache, line)) {
       {
         const GatheredProgress gathered(output);
-        console::disp(s, ".");
+        progress.add_dot(s);
       }
-      ++progress.dots;
       capture_hit(d, line);
       write_hit_line(d);
     }

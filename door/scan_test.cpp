@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "console/input.h"
 #include "door/hit_files.h"
@@ -167,6 +168,85 @@ TEST(Scan, MatchesAddDotsWithoutTurning) {
   user_scan(t);
   EXPECT_EQ(t.door->state.hit_count, 3);
   EXPECT_EQ(visible_dots(t.take_local()), 6);
+}
+
+// The caller's row as the bytes leave it: dots, a backspace taking the last one back, a clear to
+// the end of the line dropping what stands right of the cursor.
+std::string row_of(std::string_view shown) {
+  std::string row;
+  std::size_t cursor = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == '.') {
+      row.resize(std::max(row.size(), cursor + 1), ' ');
+      row[cursor++] = '.';
+    } else if (shown[i] == '\b') {
+      if (cursor > 0) --cursor;
+    } else if (shown.substr(i, 3) == "\x1b[K") {
+      row.resize(cursor);
+      i += 2;
+    }
+  }
+  return row;
+}
+
+// The progress bytes a scan sends for these lines (true: a match), one step at a time.
+std::string progress_bytes(const std::vector<bool>& matches) {
+  std::string out;
+  int dots = 0;
+  bool forward = true;
+  for (const bool match : matches) {
+    if (forward) {
+      out += '.';
+      if (++dots >= 10) forward = false;
+    }
+    if (!forward) {
+      out += "\b\x1b[K";
+      if (--dots <= 0) forward = true;
+    }
+    if (match) {
+      out += '.';
+      ++dots;
+    }
+  }
+  return out;
+}
+
+// The caller's line takes the dots as fast as they come, never, or every other time it is
+// pumped: the row it is left with is the same, and a line that keeps up gets every step.
+TEST(Scan, ProgressFollowsWhatTheCallersLineTakes) {
+  enum class Line { keeps_up, backed_up, now_and_then };
+  std::string log = lines(1, kMaryLine);  // the head line, passed over
+  std::vector<bool> matches;
+  for (int i = 0; i < 47; ++i) {
+    const bool match = i % 7 == 3;
+    log += std::string(match ? kJohnLine : kMaryLine) + "\r\n";
+    matches.push_back(match);
+  }
+  const std::string expected_row = row_of(progress_bytes(matches));
+  std::size_t fast_size = 0;
+  for (const Line how : {Line::keeps_up, Line::backed_up, Line::now_and_then}) {
+    TestDoor t(nullptr, true);
+    t.log(log);
+    t.take_sent();
+    t.line.output_queued = how == Line::backed_up;
+    if (how == Line::now_and_then) {
+      t.line.respond = [&t](std::string_view) {
+        t.line.output_queued = !t.line.output_queued;
+        return std::string();
+      };
+    }
+    user_scan(t);
+    const std::string sent = t.take_sent();
+    const std::size_t from = sent.find_first_of(".");
+    const std::string progress = from == std::string::npos ? "" : sent.substr(from);
+    EXPECT_EQ(row_of(progress), expected_row) << static_cast<int>(how);
+    if (how == Line::keeps_up) {
+      EXPECT_EQ(progress, progress_bytes(matches));
+      fast_size = progress.size();
+    } else if (how == Line::backed_up) {
+      EXPECT_LT(progress.size(), fast_size);
+    }
+  }
 }
 
 TEST(Scan, LongLineIsMatchedInPieces) {

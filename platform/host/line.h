@@ -40,6 +40,10 @@ class LineDevice {
   // Bytes written are still queued here, not yet taken by the host.
   [[nodiscard]] virtual bool output_waiting() const { return false; }
 
+  // The host is not taking bytes as fast as they are written: when it was last offered what is
+  // queued it left some, or a write found no room (a modem's buffer full).
+  [[nodiscard]] virtual bool output_backed_up() const { return output_waiting(); }
+
   // How many bytes the UART may keep and hand over in one write: a line that queues its output
   // anyway takes it as well in pieces as byte by byte. 1 hands over each byte as it is sent.
   [[nodiscard]] virtual std::size_t output_batch() const { return 1; }

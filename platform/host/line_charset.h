@@ -53,6 +53,7 @@ class CharsetLine final : public LineDevice {
   [[nodiscard]] bool output_waiting() const override {
     return held_size_ > 0 || inner_->output_waiting();
   }
+  [[nodiscard]] bool output_backed_up() const override { return inner_->output_backed_up(); }
 
   [[nodiscard]] LineCharset charset() const { return charset_; }
 

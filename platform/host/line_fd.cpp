@@ -23,6 +23,12 @@ constexpr std::size_t kStreamChunk = 512;
 // scan's progress dots go out in a few large writes, not one per byte.
 constexpr std::size_t kEagerFlush = 65536;
 
+std::int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 bool poll_one(int fd, short events, int timeout_ms) {
   pollfd p{fd, events, 0};
   const int r = ::poll(&p, 1, timeout_ms);
@@ -117,6 +123,22 @@ void FdLine::take_in() {
   }
 }
 
+// Each offer to the host moves the window on, so the limit follows what the line takes now,
+// falling to the floor soon after the caller stops taking anything.
+void FdLine::note_taken(std::size_t n) {
+  const std::int64_t now = steady_ms();
+  if (window_start_ms_ < 0) window_start_ms_ = now;
+  const std::int64_t age = now - window_start_ms_;
+  if (age >= kRateWindowMs) {
+    taken_before_ = age >= 2 * kRateWindowMs ? 0 : taken_now_;
+    taken_now_ = 0;
+    window_start_ms_ = now;
+  }
+  taken_now_ += n;
+  recently_taken_ = std::max(taken_now_, taken_before_);
+  out_limit_ = std::clamp(std::max(taken_now_, taken_before_), kOutputFloor, kOutputCapacity);
+}
+
 bool FdLine::send_some() {
   if (lost_ || out_pos_ >= out_.size()) return false;
   const std::size_t left = out_.size() - out_pos_;
@@ -124,18 +146,28 @@ bool FdLine::send_some() {
   if (kind_ == Kind::socket) {
     n = ::send(write_fd_, out_.data() + out_pos_, left, MSG_DONTWAIT | MSG_NOSIGNAL);
   } else {
-    if (!poll_one(write_fd_, POLLOUT, 0)) return false;
+    if (!poll_one(write_fd_, POLLOUT, 0)) {
+      note_taken(0);
+      backed_up_ = true;
+      return false;
+    }
     n = ::write(write_fd_, out_.data() + out_pos_, std::min(left, kStreamChunk));
   }
   if (n > 0) {
+    note_taken(static_cast<std::size_t>(n));
     out_pos_ += static_cast<std::size_t>(n);
     if (out_pos_ == out_.size()) {
       out_.clear();
       out_pos_ = 0;
+      backed_up_ = false;
     }
     return true;
   }
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    note_taken(0);
+    backed_up_ = true;
+    return false;
+  }
   lose();  // a broken pipe or a reset connection
   return false;
 }
@@ -149,9 +181,21 @@ void FdLine::refresh_modem_lines() {
   dsr_ = (lines & TIOCM_DSR) != 0;
 }
 
+// What the kernel has not yet handed to the far end counts as held as well: with a slow reader
+// it would otherwise hold its whole buffer of output that the caller still has to wait out.
+void FdLine::look_at_kernel_queue() {
+  int unsent = 0;
+  if (lost_ || kind_ == Kind::stream || ::ioctl(write_fd_, TIOCOUTQ, &unsent) != 0) {
+    kernel_backed_up_ = false;
+    return;
+  }
+  kernel_backed_up_ = static_cast<std::size_t>(unsent) > std::max(kOutputFloor, recently_taken_);
+}
+
 void FdLine::pump() {
   while (send_some()) {
   }
+  look_at_kernel_queue();
   take_in();
   refresh_modem_lines();
 }
@@ -169,19 +213,24 @@ std::size_t FdLine::read(std::span<std::uint8_t> out) {
 
 std::size_t FdLine::write(std::span<const std::uint8_t> bytes) {
   if (lost_ || hangup_signalled()) return bytes.size();
+  const std::size_t eager = std::min(kEagerFlush, out_limit_ / 2);
   // The UART hands over one byte at a time.
-  if (bytes.size() == 1 && out_.size() < kOutputCapacity) {
+  if (bytes.size() == 1 && out_.size() - out_pos_ < out_limit_ && out_.size() < kOutputCapacity) {
     out_.push_back(bytes[0]);
-    if (out_.size() - out_pos_ >= kEagerFlush) send_some();
+    if (out_.size() - out_pos_ >= eager) send_some();
     return 1;
   }
   if (out_pos_ > 0 && out_.size() + bytes.size() > kOutputCapacity) {
     out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(out_pos_));
     out_pos_ = 0;
   }
-  const std::size_t n = std::min(bytes.size(), kOutputCapacity - out_.size());
+  const std::size_t queued = out_.size() - out_pos_;
+  const std::size_t room =
+      std::min(queued < out_limit_ ? out_limit_ - queued : 0, kOutputCapacity - out_.size());
+  const std::size_t n = std::min(bytes.size(), room);
   out_.insert(out_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
-  if (out_.size() - out_pos_ >= kEagerFlush) send_some();
+  if (n < bytes.size()) backed_up_ = true;
+  if (out_.size() - out_pos_ >= eager) send_some();
   return n;
 }
 

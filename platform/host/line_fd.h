@@ -21,7 +21,12 @@ class FdLine final : public LineDevice {
     stream,  // pipes or files: carrier until end of input or a broken pipe
   };
   static constexpr std::size_t kInputCapacity = 4096;
+  // The output queue holds what the host took in the last kRateWindowMs, at least
+  // kOutputFloor and at most kOutputCapacity: a caller who stops the output (Ctrl-S) or a slow
+  // line has little queued beyond the kernel's buffer.
   static constexpr std::size_t kOutputCapacity = 131072;  // two eager flushes (line_fd.cpp)
+  static constexpr std::size_t kOutputFloor = 4096;
+  static constexpr std::int64_t kRateWindowMs = 50;
 
   // Takes the descriptors over; those marked owned are closed with the line. A tty is put in raw
   // mode (speed kept, HUPCL cleared, the modem lines ignored by the kernel so that the door sees
@@ -46,6 +51,11 @@ class FdLine final : public LineDevice {
   void hang_up() override;
   [[nodiscard]] bool changes_only_when_used() const override { return true; }
   [[nodiscard]] bool output_waiting() const override { return !lost_ && out_pos_ < out_.size(); }
+  [[nodiscard]] bool output_backed_up() const override {
+    return (backed_up_ && output_waiting()) || kernel_backed_up_;
+  }
+  // How much the output queue holds at most now.
+  [[nodiscard]] std::size_t output_limit() const { return out_limit_; }
   [[nodiscard]] std::size_t output_batch() const override { return 256; }
   [[nodiscard]] bool uses_standard_io() const override;
   [[nodiscard]] bool on_controlling_terminal() const override { return controlling_terminal_; }
@@ -57,6 +67,8 @@ class FdLine final : public LineDevice {
   bool send_some();  // false when the host takes nothing more now
   void refresh_modem_lines();
   void lose();
+  void note_taken(std::size_t n);
+  void look_at_kernel_queue();
 
   int read_fd_;
   int write_fd_;
@@ -78,6 +90,16 @@ class FdLine final : public LineDevice {
   std::size_t in_pos_ = 0;
   std::vector<std::uint8_t> out_;
   std::size_t out_pos_ = 0;
+  std::size_t out_limit_ = kOutputFloor;
+  bool backed_up_ = false;  // the host left queued bytes, or a write found no room
+  // The kernel holds more of the output than the line took in a recent window (a socket or tty
+  // whose far end reads slowly).
+  bool kernel_backed_up_ = false;
+  std::size_t recently_taken_ = 0;
+  // Bytes the host took in the current window (since window_start_ms_) and the one before.
+  std::int64_t window_start_ms_ = -1;
+  std::size_t taken_now_ = 0;
+  std::size_t taken_before_ = 0;
 };
 
 }  // namespace host

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +98,38 @@ TEST_F(SocketLineTest, AFullHostTakesFewerBytes) {
   EXPECT_LT(taken, 4096u * 1024u);
   EXPECT_TRUE(line_->carrier());
   EXPECT_EQ(line_->write(as_bytes(block)), 0u);
+}
+
+// A caller who takes nothing (Ctrl-S, or a line that has stopped): beyond what the kernel holds,
+// the line queues no more than it saw the host take lately, with a small floor, and says that its
+// output backs up until the caller has taken it all.
+TEST_F(SocketLineTest, AStoppedCallerLeavesLittleQueued) {
+  const std::string block(1024, 'x');
+  std::size_t taken = 0;
+  for (int i = 0; i < 4096; ++i) {
+    const std::size_t n = line_->write(as_bytes(block));
+    taken += n;
+    if (n < block.size()) break;
+    line_->pump();
+  }
+  EXPECT_TRUE(line_->output_backed_up());
+  std::size_t in_kernel = 0;
+  char buf[4096];
+  for (ssize_t n = 0; (n = ::recv(far_, buf, sizeof buf, MSG_DONTWAIT)) > 0;) {
+    in_kernel += static_cast<std::size_t>(n);
+  }
+  ASSERT_GT(in_kernel, 0u);
+  EXPECT_LE(taken - in_kernel, std::max(FdLine::kOutputFloor, in_kernel));
+  line_->flush(0);
+  while (line_->output_waiting()) {
+    while (::recv(far_, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+    }
+    line_->flush(0);
+  }
+  while (::recv(far_, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+  }
+  line_->pump();
+  EXPECT_FALSE(line_->output_backed_up());
 }
 
 TEST(TelnetLineTest, GreetsEscapesAndFilters) {

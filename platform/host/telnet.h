@@ -107,6 +107,7 @@ class TelnetLine final : public LineDevice {
   [[nodiscard]] bool output_waiting() const override {
     return !pending_.empty() || inner_->output_waiting();
   }
+  [[nodiscard]] bool output_backed_up() const override { return inner_->output_backed_up(); }
 
   [[nodiscard]] const TelnetFilter& filter() const { return filter_; }
   // Asks the caller's client for its terminal's name; the answer comes with later pumps, in

@@ -251,4 +251,17 @@ Int14Result Serial::int14(std::uint8_t ah, std::uint8_t al, std::uint16_t dx) {
   return r;
 }
 
+std::size_t Serial::int14_send(std::uint16_t dx, std::span<const std::uint8_t> bytes) {
+  Uart* u = dx < kPorts ? com(dx) : nullptr;
+  if (u == nullptr) return 0;
+  u->transfer();
+  std::size_t sent = 0;
+  while (sent < bytes.size() && (u->read(kLineStatus) & kLsrTransmitEmpty) != 0) {
+    u->write(kData, bytes[sent]);
+    ++sent;
+  }
+  machine_.service_interrupts();
+  return sent;
+}
+
 }  // namespace pc

@@ -162,6 +162,9 @@ class Uart {
   [[nodiscard]] std::uint64_t traffic() const { return traffic_; }
   // A byte waits in the transmit holding register for the host to take it.
   [[nodiscard]] bool holding_output() const { return thr_full_; }
+  // The caller's line is not taking bytes as fast as they are sent, as a modem shows with its
+  // buffer full: a byte waits here, or the host line has output the host did not take.
+  [[nodiscard]] bool output_backed_up() const { return thr_full_ || line_.output_backed_up(); }
 
   // The next byte received is taken with these line status error bits (overrun, parity, framing,
   // break), as when the line is noisy.
@@ -317,6 +320,10 @@ class Serial {
   // when none), 03h gives line status in AH and modem status in AL. 00h changes nothing here (the
   // host keeps the line settings) and answers as 03h. A port with nothing wired answers time-out.
   Int14Result int14(std::uint8_t ah, std::uint8_t al, std::uint16_t dx);
+  // Function 01h for each of bytes in turn, as long as the transmitter is empty when the next
+  // one comes (no wait): how many were sent. The same bytes reach the line as from one call for
+  // each, without a call's steps (the controller is serviced once, at the end).
+  std::size_t int14_send(std::uint16_t dx, std::span<const std::uint8_t> bytes);
 
   // The request lines of the first controller as the wired UARTs drive them, bit n for IRQ n.
   [[nodiscard]] std::uint8_t request_lines() const {

@@ -372,6 +372,25 @@ TEST_F(UartTest, BiosSendGivesUpAfterASecondOnAStuckLine) {
   EXPECT_EQ(line.sent(), "A");
 }
 
+// A run of bytes through INT 14h goes as far as one call for each would without waiting, and
+// leaves the line, the register and the caller with the same bytes.
+TEST_F(UartTest, BiosSendRunStopsWhereTheTransmitterIsFull) {
+  const std::string text = "ABCDEF";
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  for (const std::size_t room : {std::size_t{0}, std::size_t{2}, std::size_t{5}, std::size_t{6}}) {
+    line.take_sent();
+    line.write_room = room;
+    const std::size_t sent = machine->serial.int14_send(0, {bytes, text.size()});
+    EXPECT_EQ(sent, std::min(room + 1, text.size())) << room;
+    const std::string at_once = line.take_sent();
+    EXPECT_EQ(at_once, text.substr(0, room)) << room;
+    line.write_room = 100;
+    machine->serial.transfer_all();
+    EXPECT_EQ(at_once + line.take_sent(), text.substr(0, sent)) << room;
+  }
+  EXPECT_EQ(machine->serial.int14_send(3, {bytes, text.size()}), 0u);  // COM4 has nothing wired
+}
+
 TEST_F(UartTest, TimeSliceWaitsOnTheLineAndSkipsTheWaitWhenBytesAreThere) {
   line.fd = 42;
   machine->give_up_time_slice();
