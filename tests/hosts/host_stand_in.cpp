@@ -184,16 +184,20 @@ pid_t spawn_on_pty(const std::vector<std::string>& argv, const std::vector<std::
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
   if (pid == 0) {
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    std::vector<char*> a;
-    for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    std::vector<char*> e;
-    for (const std::string& s : env) e.push_back(const_cast<char*>(s.c_str()));
-    e.push_back(nullptr);
-    ::execve(a[0], a.data(), e.data());
-    ::_exit(127);
+    exec_or_exit(argv, env);
   }
   return pid;
+}
+
+void exec_or_exit(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  std::vector<char*> a;
+  for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+  a.push_back(nullptr);
+  std::vector<char*> e;
+  for (const std::string& s : env) e.push_back(const_cast<char*>(s.c_str()));
+  e.push_back(nullptr);
+  ::execve(a[0], a.data(), e.data());
+  ::_exit(127);
 }
 
 int wait_child(pid_t pid, std::chrono::milliseconds within) {

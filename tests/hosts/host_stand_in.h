@@ -68,6 +68,10 @@ std::vector<std::string> torn_files(const BoardFiles& before, const BoardFiles& 
 pid_t spawn_on_pty(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    int& master);
 
+// In a child: runs argv with env in place of the process; exit code 127 when it cannot.
+[[noreturn]] void exec_or_exit(const std::vector<std::string>& argv,
+                               const std::vector<std::string>& env);
+
 // Waits for a child for at most within; its exit code, 128 + the signal that ended it, or -1
 // when it still runs.
 int wait_child(pid_t pid, std::chrono::milliseconds within);
