@@ -41,6 +41,11 @@ void fuzz_line_ends(std::string_view block) {
         support::copy_64_line_ends_plain(from.view().data(), plain_to.get()));
   check(std::memcmp(to.get(), from.view().data(), 64) == 0);
   check(std::memcmp(plain_to.get(), from.view().data(), 64) == 0);
+  const rig::ExactText from_16(block.substr(0, 16));
+  check(support::copy_16_line_ends(from_16.view().data(), to.get()) ==
+        support::copy_16_line_ends_plain(from_16.view().data(), plain_to.get()));
+  check(std::memcmp(to.get(), from_16.view().data(), 16) == 0);
+  check(std::memcmp(plain_to.get(), from_16.view().data(), 16) == 0);
 }
 
 }  // namespace
@@ -57,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = rest.substr(cut);
 
   // The text, and each of its starts up to 80 characters: the block versions change their way
-  // at 16, 48 and 64.
+  // at 16, 48 and 64 (and the whole text goes sixteen places at a time past them).
   fuzz_char_field(n, text, delimiter);
   fuzz_text_find(needle, text);
   for (std::size_t length = 0; length <= std::min<std::size_t>(text.size(), 80); ++length) {

@@ -239,28 +239,46 @@ namespace {
 std::size_t fast_read_line(Session& s, TextFile& f, std::size_t room, char* out) {
   // The usual log line is taken in one step of four blocks, without the bookkeeping of runs: the
   // buffer holds 64 more characters, the text has room for them and the line ends within them by
-  // LF or CR LF. Everything else is read run by run. The place and the end are read before out
-  // is written, which may be anywhere.
+  // LF or CR LF. A longer line goes on a block at a time while the text and the buffer have room
+  // for one, and a line that fills the text there is cut without the runs too: each piece of a
+  // stretch without line ends. Everything else is read run by run. The place and the end are
+  // read before out is written, which may be anywhere.
   const std::size_t at = f.position;
   const std::size_t end = f.end;
-  if (room > 64 && at + 64 <= end) {
-    const char* const p = f.buffer() + at;
-    const std::uint64_t ends = support::copy_64_line_ends(p, out);
-    const auto k = static_cast<std::size_t>(std::countr_zero(ends));  // 64 when there is none
-    if (k < 64 && p[k] == '\n') {
-      f.position = at + k + 1;
-      return k;
+  if (room <= 64 || at + 64 > end) return read_line_by_runs(s, f, room, out, 0);
+  const std::size_t limit = room - 1;
+  const char* const p = f.buffer() + at;
+  std::uint64_t ends = support::copy_64_line_ends(p, out);
+  std::size_t len = 0;  // characters before the block that ends is of
+  std::size_t taken = 64;
+  for (;;) {
+    if (ends != 0) {
+      const std::size_t k = len + static_cast<std::size_t>(std::countr_zero(ends));
+      if (p[k] == '\n') {
+        f.position = at + k + 1;
+        return k;
+      }
+      if (p[k] == '\r' && at + k + 1 < end && p[k + 1] == '\n') {
+        f.position = at + k + 2;
+        return k;
+      }
+      // The k characters before the end found are taken: the line goes on from there rather
+      // than being looked at again.
+      f.position = at + k;
+      return read_line_by_runs(s, f, room, out, k);
     }
-    if (k < 64 && p[k] == '\r' && at + k + 1 < end && p[k + 1] == '\n') {
-      f.position = at + k + 2;
-      return k;
-    }
-    // The k characters before the end found, or all 64, are taken: a long line goes on from
-    // there rather than being looked at again.
-    f.position = at + k;
-    return read_line_by_runs(s, f, room, out, k);
+    len = taken;
+    if (len + 16 > limit || at + len + 16 > end) break;
+    ends = support::copy_16_line_ends(p + len, out + len);
+    taken = len + 16;
   }
-  return read_line_by_runs(s, f, room, out, 0);
+  if (len == limit && at + len < end && p[len] != '\n' && p[len] != '\r' && p[len] != kCtrlZ) {
+    // The character that finds the text full ends the read and is lost.
+    f.position = at + len + 1;
+    return len;
+  }
+  f.position = at + len;
+  return read_line_by_runs(s, f, room, out, len);
 }
 
 std::size_t read_line(Session& s, TextFile& f, std::size_t limit, char* out) {

@@ -9,8 +9,8 @@
 
 #include "platform/pc/machine.h"
 #include "session/file_access.h"
-#include "session/session.h"
 #include "session/services.h"
+#include "session/session.h"
 #include "testing/fake_host.h"
 #include "testing/faulty_files.h"
 #include "testing/session_rig.h"
@@ -156,32 +156,40 @@ TEST_F(TextFileTest, FastReadLineAgreesWithCharacterRulesOnRandomText) {
   }
 }
 
-// A line is taken in one step when it ends within the next 64 characters of the buffer. Its end
-// is put at each place around the end of those 64, with each way a line can end, and buffers of
-// many sizes (the larger ones allocated to their size) end at each place around it. The text is
-// given exactly room - 1 bytes.
+// A line is taken in one step when it ends within the next 64 characters of the buffer, and a
+// longer one goes on 16 at a time. Its end is put at each place around the end of those 64 and
+// of the blocks after them, with each way a line can end, and buffers of many sizes (the larger
+// ones allocated to their size) end at each place around it. The text is given exactly room - 1
+// bytes, and rooms end around the blocks too.
 TEST_F(TextFileTest, FastReadLineAgreesWithCharacterRulesAroundItsSixtyFourCharacterStep) {
   const std::string endings[] = {"\n", "\r\n", "\rX\n", "\r\r\n", kZ, "\r" + kZ};
-  for (std::size_t length = 60; length <= 68; ++length) {
-    for (const std::string& ending : endings) {
-      std::string data;
-      for (int i = 0; i < 4; ++i) {
-        data += std::string(length, static_cast<char>('A' + i)) + ending;
-      }
-      data += "TAIL\n";
-      host.write_file("LOG.TXT", data);
-      for (std::size_t buffer = 60; buffer <= 200; ++buffer) {
-        for (std::size_t room : {std::size_t{64}, std::size_t{65}, std::size_t{81}}) {
-          TextFile f;
-          open_read(f, "C:\\LOG.TXT", buffer);
-          const std::unique_ptr<char[]> out(new char[room - 1]);
-          std::vector<std::string> got;
-          for (int i = 0; i < 8; ++i)
-            got.emplace_back(out.get(), fast_read_line(s, f, room, out.get()));
-          text_close(s, f);
-          ASSERT_EQ(got, reference_lines(data, room, 8))
-              << "length " << length << " ending " << ending.size() << " buffer " << buffer
-              << " room " << room;
+  struct Around {
+    std::size_t first_length, last_length;
+    std::vector<std::size_t> rooms;
+  };
+  const Around cases[] = {{60, 68, {64, 65, 81}}, {78, 82, {80, 81, 82, 97}}, {94, 98, {81, 97}}};
+  for (const Around& around : cases) {
+    for (std::size_t length = around.first_length; length <= around.last_length; ++length) {
+      for (const std::string& ending : endings) {
+        std::string data;
+        for (int i = 0; i < 4; ++i) {
+          data += std::string(length, static_cast<char>('A' + i)) + ending;
+        }
+        data += "TAIL\n";
+        host.write_file("LOG.TXT", data);
+        for (std::size_t buffer = 60; buffer <= 200; ++buffer) {
+          for (const std::size_t room : around.rooms) {
+            TextFile f;
+            open_read(f, "C:\\LOG.TXT", buffer);
+            const std::unique_ptr<char[]> out(new char[room - 1]);
+            std::vector<std::string> got;
+            for (int i = 0; i < 8; ++i)
+              got.emplace_back(out.get(), fast_read_line(s, f, room, out.get()));
+            text_close(s, f);
+            ASSERT_EQ(got, reference_lines(data, room, 8))
+                << "length " << length << " ending " << ending.size() << " buffer " << buffer
+                << " room " << room;
+          }
         }
       }
     }

@@ -97,13 +97,52 @@ std::string_view head_field(int n, std::string_view text, char delimiter) {
   return {at, static_cast<std::size_t>(std::countr_zero(after))};
 }
 
+// Field n of a text of at least 16 characters, looked at sixteen places at a time from its
+// start. The last block ends at the text's end; the places it shares with the block before are
+// dropped.
+std::string_view block_field(int n, std::string_view text, char delimiter) {
+  const std::size_t size = text.size();
+  const __m128i d = _mm_set1_epi8(delimiter);
+  const char* const line = text.data();
+  const char* start = nullptr;
+  std::uint64_t after_delimiter = 1;  // the start counts as following a delimiter
+  for (std::size_t at = 0; at < size; at += 16) {
+    const std::size_t from = std::min(at, size - 16);
+    const std::size_t count = std::min<std::size_t>(16, size - at);
+    const std::uint64_t places = (std::uint64_t{1} << count) - 1;
+    const std::uint64_t delimiters = (delimiter_bits(line + from, d) >> (at - from)) & places;
+    if (start != nullptr) {
+      if (delimiters != 0) {
+        return {start, static_cast<std::size_t>(line + at + std::countr_zero(delimiters) - start)};
+      }
+      continue;
+    }
+    std::uint64_t starts = ~delimiters & ((delimiters << 1) | after_delimiter) & places;
+    // Each start but the one wanted is taken away; n is left counting the starts still to come.
+    for (; n > 1 && starts != 0; --n) starts &= starts - 1;
+    if (starts == 0) {
+      after_delimiter = (delimiters >> (count - 1)) & 1;
+      continue;
+    }
+    const int place = std::countr_zero(starts);
+    start = line + at + place;
+    const std::uint64_t ends = delimiters >> place;
+    if (ends != 0) return {start, static_cast<std::size_t>(std::countr_zero(ends))};
+  }
+  if (start == nullptr) return {};
+  return {start, static_cast<std::size_t>(line + size - start)};
+}
+
 }  // namespace
 
 // Buys scan_vs_grep and user_scan_vs_grep (and some of text_scan_vs_grep): the matchers take
-// the date and name of every line of the log this way.
+// the date and name of every line of the log this way. Lines of other lengths, such as the
+// 80-character pieces of a stretch without line ends, go sixteen places at a time.
 std::string_view char_field_sse2(int n, std::string_view text, char delimiter) {
   const std::string_view field = head_field(n, text, delimiter);
-  return field.data() != nullptr ? field : char_field_plain(n, text, delimiter);
+  if (field.data() != nullptr) return field;
+  if (n < 1 || text.size() < 16) return char_field_plain(n, text, delimiter);
+  return block_field(n, text, delimiter);
 }
 #endif
 
@@ -142,9 +181,11 @@ std::size_t text_find_sse2(std::string_view needle, std::string_view text) {
 
 // ---- Line ends ----------------------------------------------------------------------------------
 
-std::uint64_t copy_64_line_ends_plain(const char* from, char* to) {
+namespace {
+
+std::uint64_t copy_line_ends_plain(const char* from, char* to, std::size_t count) {
   std::uint64_t ends = 0;
-  for (std::size_t i = 0; i < 64; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const char c = from[i];
     to[i] = c;
     if (c == '\n' || c == '\r' || c == kCtrlZ) ends |= std::uint64_t{1} << i;
@@ -152,21 +193,44 @@ std::uint64_t copy_64_line_ends_plain(const char* from, char* to) {
   return ends;
 }
 
+}  // namespace
+
+std::uint64_t copy_64_line_ends_plain(const char* from, char* to) {
+  return copy_line_ends_plain(from, to, 64);
+}
+
+std::uint32_t copy_16_line_ends_plain(const char* from, char* to) {
+  return static_cast<std::uint32_t>(copy_line_ends_plain(from, to, 16));
+}
+
 #if defined(__SSE2__)
 // Buys read_vs_memchr, and every scan's figure with it: a log line is read in this one step.
 //
 // Each block is loaded once and stored from its register, wherever `to` is. LF (0x0A) and Ctrl-Z
 // (0x1A) differ only in the bit 0x10, so one comparison finds both.
+namespace {
+
+unsigned copy_block_line_ends(const char* from, char* to) {
+  const __m128i v = load_16(from);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+  const __m128i lf_or_ctrl_z =
+      _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x10)), _mm_set1_epi8(kCtrlZ));
+  const __m128i cr = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
+  return bits_of(_mm_or_si128(lf_or_ctrl_z, cr));
+}
+
+}  // namespace
+
 std::uint64_t copy_64_line_ends_sse2(const char* from, char* to) {
   const auto block = [from, to](std::size_t at) {
-    const __m128i v = load_16(from + at);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), v);
-    const __m128i lf_or_ctrl_z =
-        _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x10)), _mm_set1_epi8(kCtrlZ));
-    const __m128i cr = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
-    return static_cast<std::uint64_t>(bits_of(_mm_or_si128(lf_or_ctrl_z, cr))) << at;
+    return static_cast<std::uint64_t>(copy_block_line_ends(from + at, to + at)) << at;
   };
   return block(0) | block(16) | block(32) | block(48);
+}
+
+// A line longer than 64 characters goes on in these steps.
+std::uint32_t copy_16_line_ends_sse2(const char* from, char* to) {
+  return copy_block_line_ends(from, to);
 }
 #endif
 

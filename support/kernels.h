@@ -30,6 +30,12 @@ std::uint64_t copy_64_line_ends_plain(const char* from, char* to);
 std::uint64_t copy_64_line_ends_sse2(const char* from, char* to);
 #endif
 
+// The same for 16 characters.
+std::uint32_t copy_16_line_ends_plain(const char* from, char* to);
+#if defined(__SSE2__)
+std::uint32_t copy_16_line_ends_sse2(const char* from, char* to);
+#endif
+
 #if defined(__SSE2__)
 inline std::string_view char_field(int n, std::string_view text, char delimiter) {
   return char_field_sse2(n, text, delimiter);
@@ -40,6 +46,9 @@ inline std::size_t text_find(std::string_view needle, std::string_view text) {
 inline std::uint64_t copy_64_line_ends(const char* from, char* to) {
   return copy_64_line_ends_sse2(from, to);
 }
+inline std::uint32_t copy_16_line_ends(const char* from, char* to) {
+  return copy_16_line_ends_sse2(from, to);
+}
 #else
 inline std::string_view char_field(int n, std::string_view text, char delimiter) {
   return char_field_plain(n, text, delimiter);
@@ -49,6 +58,9 @@ inline std::size_t text_find(std::string_view needle, std::string_view text) {
 }
 inline std::uint64_t copy_64_line_ends(const char* from, char* to) {
   return copy_64_line_ends_plain(from, to);
+}
+inline std::uint32_t copy_16_line_ends(const char* from, char* to) {
+  return copy_16_line_ends_plain(from, to);
 }
 #endif
 

@@ -57,9 +57,10 @@ TEST(CharField, KernelFindsWhatThePlainVersionFindsWithDelimitersAtEachPlace) {
 }
 
 // Many fields: a delimiter every period places from an offset, so that field starts and ends
-// fall at every place, and field numbers beyond what 48 places can hold.
+// fall at every place, and field numbers beyond what 48 places can hold; texts past 80
+// characters, whose last block overlaps the one before.
 TEST(CharField, KernelFindsWhatThePlainVersionFindsInTextsOfManyFields) {
-  for (std::size_t length = 0; length <= 80; ++length) {
+  for (std::size_t length = 0; length <= 100; ++length) {
     for (std::size_t period = 1; period <= 7; ++period) {
       for (std::size_t offset = 0; offset < period; ++offset) {
         for (std::size_t run = 1; run < period || run == 1; ++run) {
@@ -143,45 +144,54 @@ TEST(TextFind, KernelFindsTheFirstOfRepeatedCandidates) {
   }
 }
 
-// Each copy goes into exactly 64 bytes and reads from exactly 64.
-std::uint64_t copied_ends(std::uint64_t (*kernel)(const char*, char*), const std::string& block,
+// Each copy goes into exactly as many bytes as the kernel copies and reads from exactly as many.
+template <typename Ends>
+std::uint64_t copied_ends(Ends (*kernel)(const char*, char*), const std::string& block,
                           std::string& copy) {
   const rig::ExactText from(block);
-  const std::unique_ptr<char[]> to(new char[64]);
+  const std::unique_ptr<char[]> to(new char[block.size()]);
   const std::uint64_t ends = kernel(from.view().data(), to.get());
-  copy.assign(to.get(), 64);
+  copy.assign(to.get(), block.size());
   return ends;
 }
 
-TEST(CopyLineEnds, KernelCopiesAndMarksWhatThePlainVersionDoesAtEachPlace) {
+template <typename Ends>
+void check_line_end_kernels(std::size_t width, Ends (*kernel)(const char*, char*),
+                            Ends (*plain)(const char*, char*)) {
   // Line ends, and characters one bit away from them that are none.
   const char ends[] = {'\n', '\r', '\x1A'};
   const char others[] = {'\x0B', '\x1B', '\x1D', '\x8A', '\x9A', '\x8D', '\x00', '\x2A', '\x0E'};
-  for (std::size_t place = 0; place < 64; ++place) {
+  for (std::size_t place = 0; place < width; ++place) {
     for (const char end : ends) {
-      for (std::size_t second = place; second < 64; ++second) {
-        std::string block = letters(64);
+      for (std::size_t second = place; second < width; ++second) {
+        std::string block = letters(width);
         block[place] = end;
         block[second] = '\n';
         std::string copy, plain_copy;
-        const std::uint64_t kernel_ends = copied_ends(copy_64_line_ends, block, copy);
-        const std::uint64_t plain_ends = copied_ends(copy_64_line_ends_plain, block, plain_copy);
-        ASSERT_EQ(kernel_ends, plain_ends) << place << " " << second;
+        const std::uint64_t kernel_ends = copied_ends(kernel, block, copy);
+        const std::uint64_t plain_ends = copied_ends(plain, block, plain_copy);
+        ASSERT_EQ(kernel_ends, plain_ends) << width << ": " << place << " " << second;
         ASSERT_EQ(plain_ends, std::uint64_t{1} << place | std::uint64_t{1} << second);
         ASSERT_EQ(copy, block);
         ASSERT_EQ(plain_copy, block);
       }
     }
     for (const char other : others) {
-      std::string block = letters(64);
+      std::string block = letters(width);
       block[place] = other;
       std::string copy, plain_copy;
-      ASSERT_EQ(copied_ends(copy_64_line_ends, block, copy), 0u) << place << " " << int{other};
-      ASSERT_EQ(copied_ends(copy_64_line_ends_plain, block, plain_copy), 0u) << place;
+      ASSERT_EQ(copied_ends(kernel, block, copy), 0u)
+          << width << ": " << place << " " << int{other};
+      ASSERT_EQ(copied_ends(plain, block, plain_copy), 0u) << width << ": " << place;
       ASSERT_EQ(copy, block);
       ASSERT_EQ(plain_copy, block);
     }
   }
+}
+
+TEST(CopyLineEnds, KernelCopiesAndMarksWhatThePlainVersionDoesAtEachPlace) {
+  check_line_end_kernels<std::uint64_t>(64, copy_64_line_ends, copy_64_line_ends_plain);
+  check_line_end_kernels<std::uint32_t>(16, copy_16_line_ends, copy_16_line_ends_plain);
 }
 
 }  // namespace
