@@ -36,18 +36,14 @@ void no_delay(int fd) {
 
 // One attempt: the host is listening already when it starts the door.
 int connect_to(const LineValue& named, std::string& error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (const int rc = ::getaddrinfo(named.node.empty() ? nullptr : named.node.c_str(),
-                                   named.service.c_str(), &hints, &found);
-      rc != 0) {
-    error = named.base + ": " + ::gai_strerror(rc);
+  std::string reason;
+  const AddressList found = resolve_line_address(named, false, reason);
+  if (!found) {
+    error = named.base + ": " + reason;
     return -1;
   }
   int fd = -1;
-  for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+  for (addrinfo* a = found.get(); a != nullptr && fd < 0; a = a->ai_next) {
     fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) continue;
     if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
@@ -56,7 +52,6 @@ int connect_to(const LineValue& named, std::string& error) {
       fd = -1;
     }
   }
-  ::freeaddrinfo(found);
   if (fd >= 0) no_delay(fd);
   return fd;
 }
@@ -85,19 +80,14 @@ int connect_unix(const LineValue& named, std::string& error) {
 }
 
 int accept_one(const LineValue& named, std::string& error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE;
-  addrinfo* found = nullptr;
-  if (const int rc = ::getaddrinfo(named.node.empty() ? nullptr : named.node.c_str(),
-                                   named.service.c_str(), &hints, &found);
-      rc != 0) {
-    error = named.base + ": " + ::gai_strerror(rc);
+  std::string reason;
+  const AddressList found = resolve_line_address(named, true, reason);
+  if (!found) {
+    error = named.base + ": " + reason;
     return -1;
   }
   int listener = -1;
-  for (addrinfo* a = found; a != nullptr && listener < 0; a = a->ai_next) {
+  for (addrinfo* a = found.get(); a != nullptr && listener < 0; a = a->ai_next) {
     listener = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (listener < 0) continue;
     int on = 1;
@@ -108,7 +98,6 @@ int accept_one(const LineValue& named, std::string& error) {
       listener = -1;
     }
   }
-  ::freeaddrinfo(found);
   if (listener < 0) return -1;
   // Waits in poll(), which a signal always interrupts, so that the host can still end a door
   // that waits for its caller.

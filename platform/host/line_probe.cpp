@@ -53,23 +53,14 @@ LineProbe probe_fds(const LineValue& named) {
 
 // The first address the name stands for, as numbers.
 bool resolve(const LineValue& named, std::string& address, std::string& error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (const int rc = ::getaddrinfo(named.node.empty() ? nullptr : named.node.c_str(),
-                                   named.service.c_str(), &hints, &found);
-      rc != 0) {
-    error = ::gai_strerror(rc);
-    return false;
-  }
+  const AddressList found = resolve_line_address(named, false, error);
+  if (!found) return false;
   char host[NI_MAXHOST] = "";
   char port[NI_MAXSERV] = "";
   ::getnameinfo(found->ai_addr, found->ai_addrlen, host, sizeof host, port, sizeof port,
                 NI_NUMERICHOST | NI_NUMERICSERV);
   address = found->ai_family == AF_INET6 ? "[" + std::string(host) + "]:" + port
                                          : std::string(host) + ":" + port;
-  ::freeaddrinfo(found);
   return true;
 }
 
@@ -84,19 +75,12 @@ LineProbe probe_tcp(const LineValue& named) {
 // door could listen there.
 LineProbe probe_listen(const LineValue& named) {
   const std::string what = "one caller waited for on " + named.node + ":" + named.service;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE;
-  addrinfo* found = nullptr;
-  if (const int rc = ::getaddrinfo(named.node.empty() ? nullptr : named.node.c_str(),
-                                   named.service.c_str(), &hints, &found);
-      rc != 0) {
-    return {Verdict::wrong, what + ": " + ::gai_strerror(rc)};
-  }
-  std::string error = "no address";
+  std::string error;
+  const AddressList found = resolve_line_address(named, true, error);
+  if (!found) return {Verdict::wrong, what + ": " + error};
+  error = "no address";
   bool bound = false;
-  for (addrinfo* a = found; a != nullptr && !bound; a = a->ai_next) {
+  for (addrinfo* a = found.get(); a != nullptr && !bound; a = a->ai_next) {
     const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) continue;
     int on = 1;
@@ -105,7 +89,6 @@ LineProbe probe_listen(const LineValue& named) {
     if (!bound) error = std::strerror(errno);
     ::close(fd);
   }
-  ::freeaddrinfo(found);
   if (!bound) return {Verdict::wrong, what + ": the door cannot listen there now: " + error};
   return {Verdict::usable, what + "; the door can listen there now"};
 }

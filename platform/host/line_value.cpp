@@ -1,5 +1,8 @@
 #include "platform/host/line_value.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
+
 #include <charconv>
 #include <vector>
 
@@ -123,12 +126,31 @@ bool parse_line_value(std::string_view value, LineValue& named, std::string& err
     } else if (opt.starts_with("irq=") && parse_number(opt.substr(4), 7, n) && n != 0) {
       named.wiring.irq = static_cast<std::uint8_t>(n);
     } else {
-      error = "unknown line option \"" + std::string(opt) +
-              "\" (telnet, utf8, auto, base=N, irq=1..7)";
+      error =
+          "unknown line option \"" + std::string(opt) + "\" (telnet, utf8, auto, base=N, irq=1..7)";
       return false;
     }
   }
   return parse_base(parts[0], named, error);
+}
+
+void AddressListFree::operator()(addrinfo* first) const {
+  ::freeaddrinfo(first);
+}
+
+AddressList resolve_line_address(const LineValue& named, bool passive, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  if (passive) hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  if (const int rc = ::getaddrinfo(named.node.empty() ? nullptr : named.node.c_str(),
+                                   named.service.c_str(), &hints, &found);
+      rc != 0) {
+    error = ::gai_strerror(rc);
+    return nullptr;
+  }
+  return AddressList(found);
 }
 
 }  // namespace host

@@ -1,15 +1,18 @@
 // A TALLYSCOPE_COMn value taken apart: which line, where it is, and the options after commas.
 // Opening the line (line_open.cpp) and looking at it without opening (line_probe.cpp) both
-// start here, so that the two always read a value alike.
+// start here, so that the two always read a value alike and resolve its addresses alike.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/host/line.h"
 #include "platform/host/line_charset.h"
+
+struct addrinfo;
 
 namespace host {
 
@@ -37,5 +40,14 @@ struct LineValue {
 // False, with a one-line reason in error, for a value that names no line or has an unknown
 // option. Nothing is opened or looked at on the host.
 bool parse_line_value(std::string_view value, LineValue& named, std::string& error);
+
+struct AddressListFree {
+  void operator()(addrinfo* first) const;
+};
+using AddressList = std::unique_ptr<addrinfo, AddressListFree>;
+
+// The stream addresses HOST and PORT of a tcp: or listen: value stand for (to bind to when
+// passive); none, with the resolver's reason in error, when they stand for nothing.
+AddressList resolve_line_address(const LineValue& named, bool passive, std::string& error);
 
 }  // namespace host
