@@ -9,6 +9,10 @@ taken in this one run on this machine, so the ratios do not depend on the machin
   the door's P, Y and Z scans    (a live session of the real executable, caller on a
                                   socketpair, timed from the Enter that starts the scan to the
                                   hit count on the caller's side)
+  the same scans, BIOS driver     (configuration line 1 B instead of I)
+  P scans of the 100 MB log       (on a caller line that keeps up, one of 1 MB/s and one of
+                                  115,200 bit/s; and the same log with its line ends made
+                                  blanks, per byte against the lines)
   peak resident memory, CPU time idle at the menu, start to first menu byte, key echo.
 
 With --huge-log, also one P scan of a log past 4 GiB against grep -c on it: the same count,
@@ -365,9 +369,9 @@ def start_ms(args, log, passes):
     return times
 
 
-def scans_session(args, log, passes, idle_seconds):
+def scans_session(args, log, passes, idle_seconds, driver="I"):
     """One session: idle at the menu, then P, Y and Z scans passes times each."""
-    door = Door(args, log)
+    door = Door(args, log, driver=driver)
     result = {"P": [], "Y": [], "Z": [], "echo": [], "bytes": {}, "hits": {}}
     try:
         at_menu(door)
@@ -500,6 +504,8 @@ def main():
     ap.add_argument("--line-count", required=True)
     ap.add_argument("--log", required=True, help="the big transfer log (1 GB)")
     ap.add_argument("--small-log", required=True, help="the 100 MB log for the memory figure")
+    ap.add_argument("--stretch-log", required=True, help="the small log with its line ends "
+                    "after the head made blanks, for the cost of a stretch without line ends")
     ap.add_argument("--huge-log", help="a log past 4 GiB for one more P scan against grep -c")
     ap.add_argument("--name", help="a file name that occurs a few hundred times (default: one is "
                     "chosen from the small log, which is the big log's head)")
@@ -528,6 +534,7 @@ def main():
           flush=True)
     warm(args.log)
     warm(args.small_log)
+    warm(args.stretch_log)
 
     grep_times, grep_out = timed_runs(["grep", "-c", args.name, args.log], args.passes)
     grep_count = int(grep_out.strip() or b"0")
@@ -537,10 +544,11 @@ def main():
     start_times = start_ms(args, args.log, args.passes)
     big = scans_session(args, args.log, args.scan_passes, args.idle_seconds)
     small_run = scans_session(args, args.small_log, 1, 0)
-    bios_p, bios_hits = p_scans(args, args.log, args.scan_passes, driver="B")
+    bios = scans_session(args, args.log, args.scan_passes, 0, driver="B")
     # The 100 MB log on a caller line that keeps up, one of 1 MB/s and one of 115,200 bit/s.
     line_bound = 120
     free_p, _ = p_scans(args, args.small_log, args.scan_passes)
+    stretch_p, _ = p_scans(args, args.stretch_log, args.scan_passes)
     mbps_p, _ = p_scans(args, args.small_log, 1, rate=1e6, bound=line_bound)
     modem_p, _ = p_scans(args, args.small_log, 1, rate=115200 / 10, bound=line_bound)
 
@@ -553,7 +561,9 @@ def main():
                         ("Z", "door Z scan (text)")):
         rows.append((label, big[mode], "%d hits, %d bytes to the caller" % (
             big["hits"].get(mode, 0), big["bytes"].get(mode, 0))))
-    rows.append(("door P scan, BIOS driver", bios_p, "%d hits" % bios_hits))
+    for mode in ("P", "Y", "Z"):
+        rows.append(("door %s scan, BIOS driver" % mode, bios[mode], "%d hits" % (
+            bios["hits"].get(mode, 0))))
     print()
     print("%-30s %8s %8s %9s  %s" % ("1 GB log, seconds", "min", "median", "MB/s", "notes"))
     for label, values, note in rows:
@@ -568,6 +578,10 @@ def main():
         if max(values) >= line_bound:
             note += " (stopped at %d s)" % line_bound
         print("%-30s %s  %s" % (label, fmt(values), note))
+    stretch_size = os.path.getsize(args.stretch_log)
+    stretch_x = (min(stretch_p) / stretch_size) / (min(free_p) / small)
+    print("%-30s %s  %.2f x per byte (%d bytes without a line end)" % (
+        "log without line ends", fmt(stretch_p), stretch_x, stretch_size))
     print()
     grep_best = min(grep_times)
     ratios = {
@@ -575,9 +589,12 @@ def main():
         "user_scan_vs_grep": grep_best / min(big["Y"]),
         "text_scan_vs_grep": grep_best / min(big["Z"]),
         "read_vs_memchr": min(memchr_times) / min(driver_times),
-        "bios_scan_vs_grep": grep_best / min(bios_p),
+        "bios_scan_vs_grep": grep_best / min(bios["P"]),
+        "bios_user_scan_vs_grep": grep_best / min(bios["Y"]),
+        "bios_text_scan_vs_grep": grep_best / min(bios["Z"]),
         "slow_line_x": min(mbps_p) / min(free_p),
         "modem_line_x": min(modem_p) / min(free_p),
+        "stretch_x": stretch_x,
     }
     for k, v in ratios.items():
         print("%-30s %8.2f" % (k, v))
@@ -601,7 +618,12 @@ def main():
         print()
     targets = [
         ("P scan >= 0.5 x grep", ratios["scan_vs_grep"] >= 0.5),
+        ("Y scan >= 0.5 x grep", ratios["user_scan_vs_grep"] >= 0.5),
+        ("Z scan >= 0.5 x grep", ratios["text_scan_vs_grep"] >= 0.5),
         ("P scan, BIOS driver >= 0.5 x grep", ratios["bios_scan_vs_grep"] >= 0.5),
+        ("Y scan, BIOS driver >= 0.5 x grep", ratios["bios_user_scan_vs_grep"] >= 0.5),
+        ("Z scan, BIOS driver >= 0.5 x grep", ratios["bios_text_scan_vs_grep"] >= 0.5),
+        ("no line ends: per byte <= 1.0 x lines", stretch_x <= 1.0),
         ("P scan at 1 MB/s <= 1.5 x keeping up", ratios["slow_line_x"] <= 1.5),
         ("P scan at 115,200 bit/s <= 3 x keeping up", ratios["modem_line_x"] <= 3.0),
         ("text-file driver >= 0.5 x read()+memchr", ratios["read_vs_memchr"] >= 0.5),
@@ -615,11 +637,13 @@ def main():
         print("%-44s %s" % (label, "met" if met else "MISSED"))
     print()
     print("scan_vs_grep=%.2f user_scan_vs_grep=%.2f text_scan_vs_grep=%.2f read_vs_memchr=%.2f "
-          "bios_scan_vs_grep=%.2f slow_line_x=%.1f modem_line_x=%.1f "
+          "bios_scan_vs_grep=%.2f bios_user_scan_vs_grep=%.2f bios_text_scan_vs_grep=%.2f "
+          "slow_line_x=%.1f modem_line_x=%.1f stretch_x=%.2f "
           "rss_mib=%.1f rss_small_mib=%.1f idle_cpu_pct=%.2f start_ms=%.0f echo_ms=%.1f" % (
               ratios["scan_vs_grep"], ratios["user_scan_vs_grep"], ratios["text_scan_vs_grep"],
-              ratios["read_vs_memchr"], ratios["bios_scan_vs_grep"], ratios["slow_line_x"],
-              ratios["modem_line_x"], rss, rss_small, big.get("idle_cpu_pct", float("nan")),
+              ratios["read_vs_memchr"], ratios["bios_scan_vs_grep"],
+              ratios["bios_user_scan_vs_grep"], ratios["bios_text_scan_vs_grep"],
+              ratios["slow_line_x"], ratios["modem_line_x"], stretch_x, rss, rss_small, big.get("idle_cpu_pct", float("nan")),
               median(start_times), max(echo)), end="")
     if huge:
         print(" huge_scan_vs_grep=%.2f huge_rss_mib=%.1f huge_hits=%d huge_grep=%d" % (
