@@ -33,6 +33,10 @@ constexpr int kMaxHandlerPasses = 8192;
 // set, ends the session after this long.
 constexpr std::int32_t kDefaultHoldLimitSeconds = 600;
 
+// output_backed_up lets the line move at every this many yes answers: often enough that the
+// machine's pumps (a millisecond apart) come on time in a scan's busy loop.
+constexpr std::uint8_t kBackedUpAsksPerLook = 16;
+
 bool no_port(const session::Session& s) {
   return s.config.comm_port == 0;
 }
@@ -407,7 +411,14 @@ bool output_backed_up(session::Session& s) {
   if (no_port(s)) return false;
   const pc::Uart* uart = s.state.use_bios_serial ? s.machine.serial.com(s.config.comm_port - 1)
                                                  : s.machine.serial.uart_at(s.comm.port_base);
-  return uart != nullptr && uart->output_backed_up();
+  if (uart == nullptr || !uart->output_backed_up()) return false;
+  // Only the host line moving can change a yes, and it moves at platform boundaries. A scan that
+  // only counts while the line backs up crosses none of its own, so every so many askings are
+  // one, as reading the UART's status is: the line drains and the caller's keys come in.
+  if (++s.comm.backed_up_asks < kBackedUpAsksPerLook) return true;
+  s.comm.backed_up_asks = 0;
+  s.machine.service_interrupts();
+  return uart->output_backed_up();
 }
 
 bool input_pending(session::Session& s) {

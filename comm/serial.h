@@ -54,7 +54,8 @@ void comm_drain(session::Session& s);
 void comm_throttle(session::Session& s);
 
 // The caller's line is not taking output as fast as it is sent (either back end; false with no
-// port): a sender that can leave some out (progress) waits for it.
+// port): a sender that can leave some out (progress) waits for it. Asking again and again is a
+// platform boundary now and then, so a loop that only asks still sees the line move.
 bool output_backed_up(session::Session& s);
 
 // Receiving. input_pending: a received byte waits. comm_receive: waits for a byte, or gives

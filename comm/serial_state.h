@@ -38,6 +38,8 @@ struct CommState {
   std::uint8_t stop_char = 19;  // a received byte equal to it stops output
   bool output_stopped = false;  // held by a received stop character
   bool transmit_busy = false;   // a transmit step is running
+  // output_backed_up answered yes this many times since it last let the line move.
+  std::uint8_t backed_up_asks = 0;
 
   ByteRing receive_ring;
   ByteRing transmit_ring;  // interrupt back end only

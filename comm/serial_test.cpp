@@ -344,6 +344,30 @@ TEST(IrqBeyondTheFirstController, IsAStartUpErrorForTheInterruptBackEndOnly) {
   EXPECT_EQ(bios.line.sent(), "fine");
 }
 
+// A scan that only counts its progress while the line backs up asks this again and again and
+// does nothing else on the platform: the asking lets the machine pump the line, so the answer
+// can change and the caller's bytes come in.
+TEST(OutputBackedUp, AskingLetsTheLineMoveWithEitherBackEnd) {
+  for (const Backend b : {Backend::interrupt, Backend::bios}) {
+    SCOPED_TRACE(b == Backend::interrupt ? "interrupt" : "bios");
+    LineSession t(b);
+    comm_open(*t);
+    t.line.arrives_when_pumped = true;
+    t.line.output_queued = true;
+    t.line.feed("x");
+    const int pumps = t.line.pumps;
+    for (int asked = 0; asked < 10000 && t.line.pumps == pumps; ++asked) {
+      EXPECT_TRUE(output_backed_up(*t));
+      t.host.clock.advance_ms(1);  // what the steps between two askings take
+    }
+    EXPECT_GT(t.line.pumps, pumps);
+    ASSERT_TRUE(input_pending(*t));
+    EXPECT_EQ(comm_receive(*t), 'x');
+    t.line.output_queued = false;
+    EXPECT_FALSE(output_backed_up(*t));
+  }
+}
+
 class BiosDriver : public ::testing::Test {
  protected:
   BiosDriver() : t(Backend::bios) { comm_open(t.operator*()); }

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -246,14 +248,30 @@ bool Door::read_some(int timeout_ms) {
   const int r = poll(&p, 1, timeout_ms);
   if (r <= 0) return r == 0 || errno == EINTR;
   char buf[65536];
-  const ssize_t n = read(io_fd_, buf, sizeof buf);
+  const std::size_t piece = read_piece_ > 0 ? std::min(read_piece_, sizeof buf) : sizeof buf;
+  const ssize_t n = read(io_fd_, buf, piece);
   if (n > 0) {
     raw_.append(buf, static_cast<std::size_t>(n));
     seen_from_ = strip_sequences(raw_, seen_from_, seen_);
+    if (read_piece_ > 0) poll(nullptr, 0, read_pause_ms_);
     return true;
   }
   if (n == 0 || (errno != EAGAIN && errno != EINTR)) eof_ = true;
   return !eof_;
+}
+
+void Door::take_in_arrived() {
+  const std::size_t piece = read_piece_;
+  read_piece_ = 0;
+  while (unread() > 0 && read_some(0)) {
+  }
+  read_piece_ = piece;
+}
+
+std::size_t Door::unread() const {
+  int n = 0;
+  if (io_fd_ < 0 || eof_ || ioctl(io_fd_, FIONREAD, &n) != 0 || n < 0) return 0;
+  return static_cast<std::size_t>(n);
 }
 
 bool Door::expect(std::string_view text) {

@@ -105,6 +105,16 @@ class Door {
   // The caller stops reading: from now on nothing the door sends is taken in (waits and expects
   // only wait), so the door's output backs up into it once the line's buffers are full.
   void stop_reading() { reading_ = false; }
+  // From now on the caller takes in at most `piece` bytes at a time and pauses for pause_ms after
+  // each (a line slower than the door); a piece of 0 takes in all there is again.
+  void read_slowly(std::size_t piece, int pause_ms) {
+    read_piece_ = piece;
+    read_pause_ms_ = pause_ms;
+  }
+  // Takes in at once, in one piece after another, all that has arrived, without waiting.
+  void take_in_arrived();
+  // Bytes that have arrived in the caller's socket and are not taken in yet.
+  std::size_t unread() const;
   // The exit code; -1 when the door had to be killed at the time bound.
   int wait_exit();
 
@@ -144,6 +154,8 @@ class Door {
   int error_fd_ = -1;  // the door's standard error
   bool eof_ = false;
   bool reading_ = true;
+  std::size_t read_piece_ = 0;  // read_slowly
+  int read_pause_ms_ = 0;
   int status_ = -1;
   bool exited_ = false;
   std::chrono::steady_clock::time_point deadline_;
