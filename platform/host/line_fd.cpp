@@ -54,6 +54,7 @@ FdLine::FdLine(int read_fd, int write_fd, Kind kind, bool owns_fds)
   saved_read_flags_ = ::fcntl(read_fd_, F_GETFL);
   saved_write_flags_ = write_fd_ == read_fd_ ? -1 : ::fcntl(write_fd_, F_GETFL);
   if (kind_ != Kind::tty && ::isatty(read_fd_) == 1) kind_ = Kind::tty;
+  kernel_counts_ = kind_ != Kind::stream;
   if (kind_ == Kind::tty) {
     controlling_terminal_ = ::tcgetsid(read_fd_) >= 0;
     auto t = std::make_unique<termios>();
@@ -154,7 +155,14 @@ bool FdLine::send_some() {
     n = ::write(write_fd_, out_.data() + out_pos_, std::min(left, kStreamChunk));
   }
   if (n > 0) {
-    note_taken(static_cast<std::size_t>(n));
+    // Where the kernel tells what it still holds, the line takes what leaves it (seen when the
+    // kernel is looked at); elsewhere what the kernel accepts.
+    if (kernel_counts_) {
+      kernel_unsent_ += static_cast<std::size_t>(n);
+      note_taken(0);
+    } else {
+      note_taken(static_cast<std::size_t>(n));
+    }
     out_pos_ += static_cast<std::size_t>(n);
     if (out_pos_ == out_.size()) {
       out_.clear();
@@ -185,11 +193,15 @@ void FdLine::refresh_modem_lines() {
 // it would otherwise hold its whole buffer of output that the caller still has to wait out.
 void FdLine::look_at_kernel_queue() {
   int unsent = 0;
-  if (lost_ || kind_ == Kind::stream || ::ioctl(write_fd_, TIOCOUTQ, &unsent) != 0) {
-    kernel_backed_up_ = false;
+  if (lost_ || !kernel_counts_) return;
+  if (::ioctl(write_fd_, TIOCOUTQ, &unsent) != 0 || unsent < 0) {
+    kernel_counts_ = false;
+    kernel_unsent_ = 0;
     return;
   }
-  kernel_backed_up_ = static_cast<std::size_t>(unsent) > std::max(kOutputFloor, recently_taken_);
+  const auto now_unsent = static_cast<std::size_t>(unsent);
+  note_taken(kernel_unsent_ > now_unsent ? kernel_unsent_ - now_unsent : 0);
+  kernel_unsent_ = now_unsent;
 }
 
 void FdLine::pump() {

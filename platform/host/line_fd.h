@@ -27,6 +27,9 @@ class FdLine final : public LineDevice {
   static constexpr std::size_t kOutputCapacity = 131072;  // two eager flushes (line_fd.cpp)
   static constexpr std::size_t kOutputFloor = 4096;
   static constexpr std::int64_t kRateWindowMs = 50;
+  // Queued output that counts as backed up however little the host took lately: room for a
+  // scan's progress step or two.
+  static constexpr std::size_t kBackedUpFloor = 256;
 
   // Takes the descriptors over; those marked owned are closed with the line. A tty is put in raw
   // mode (speed kept, HUPCL cleared, the modem lines ignored by the kernel so that the door sees
@@ -51,8 +54,13 @@ class FdLine final : public LineDevice {
   void hang_up() override;
   [[nodiscard]] bool changes_only_when_used() const override { return true; }
   [[nodiscard]] bool output_waiting() const override { return !lost_ && out_pos_ < out_.size(); }
+  // Also when what waits here and in the kernel is more than the host took in the last window
+  // (or the small floor): a sender that can leave some out then waits, so what stands queued
+  // when it ends takes the caller about a window to receive, at any speed.
   [[nodiscard]] bool output_backed_up() const override {
-    return (backed_up_ && output_waiting()) || kernel_backed_up_;
+    if (lost_) return false;
+    const std::size_t queued = out_.size() - out_pos_ + kernel_unsent_;
+    return (backed_up_ && output_waiting()) || queued > std::max(kBackedUpFloor, recently_taken_);
   }
   // How much the output queue holds at most now.
   [[nodiscard]] std::size_t output_limit() const { return out_limit_; }
@@ -94,7 +102,10 @@ class FdLine final : public LineDevice {
   bool backed_up_ = false;  // the host left queued bytes, or a write found no room
   // The kernel holds more of the output than the line took in a recent window (a socket or tty
   // whose far end reads slowly).
-  bool kernel_backed_up_ = false;
+  // Bytes the kernel holds unsent: read when the line is pumped, and what was handed to it since
+  // added on.
+  std::size_t kernel_unsent_ = 0;
+  bool kernel_counts_ = true;  // the kernel tells what it holds unsent (not for pipes)
   std::size_t recently_taken_ = 0;
   // Bytes the host took in the current window (since window_start_ms_) and the one before.
   std::int64_t window_start_ms_ = -1;

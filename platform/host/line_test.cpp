@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <termios.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <csignal>
 #include <cstdio>
@@ -130,6 +132,40 @@ TEST_F(SocketLineTest, AStoppedCallerLeavesLittleQueued) {
   }
   line_->pump();
   EXPECT_FALSE(line_->output_backed_up());
+}
+
+// A sender that waits while the output backs up (a scan's progress), to a caller on TCP who
+// takes 64 bytes every 5 ms, about 115,200 bit/s, with a small receive buffer, as over a slow
+// link: what stands queued on the door's side is about what the line carries in a window, not a
+// fixed buffer's worth the caller would still have to wait out.
+TEST(SlowTcpCaller, HasAboutAWindowQueuedOnTheDoorsSide) {
+  using Clock = std::chrono::steady_clock;
+  const TcpPair pair = tcp_pair();
+  const int small = 4096;
+  ASSERT_EQ(::setsockopt(pair.caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  FdLine line(pair.door, pair.door, FdLine::Kind::socket, true);
+  const std::string step = "\b\x1b[K";
+  std::size_t written = 0, taken = 0, most_queued = 0;
+  const auto start = Clock::now();
+  auto next_take = start;
+  while (Clock::now() - start < std::chrono::milliseconds(500)) {
+    if (!line.output_backed_up()) written += line.write(as_bytes(step));
+    line.pump();
+    if (Clock::now() >= next_take) {
+      char buf[64];
+      const ssize_t n = ::recv(pair.caller, buf, sizeof buf, MSG_DONTWAIT);
+      if (n > 0) taken += static_cast<std::size_t>(n);
+      next_take += std::chrono::milliseconds(5);
+    }
+    int at_caller = 0;  // arrived, not yet taken: the caller's buffer, not the door's queue
+    ASSERT_EQ(::ioctl(pair.caller, FIONREAD, &at_caller), 0);
+    if (Clock::now() - start > std::chrono::milliseconds(150)) {
+      most_queued = std::max(most_queued, written - taken - static_cast<std::size_t>(at_caller));
+    }
+  }
+  EXPECT_GT(taken, 2000u);  // the caller was kept busy
+  EXPECT_LE(most_queued, 2048u) << "written " << written << " taken " << taken;
+  ::close(pair.caller);
 }
 
 TEST(TelnetLineTest, GreetsEscapesAndFilters) {
