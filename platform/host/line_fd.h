@@ -100,10 +100,8 @@ class FdLine final : public LineDevice {
   std::size_t out_pos_ = 0;
   std::size_t out_limit_ = kOutputFloor;
   bool backed_up_ = false;  // the host left queued bytes, or a write found no room
-  // The kernel holds more of the output than the line took in a recent window (a socket or tty
-  // whose far end reads slowly).
-  // Bytes the kernel holds unsent: read when the line is pumped, and what was handed to it since
-  // added on.
+  // Bytes the kernel holds unsent (a socket or tty whose far end reads slowly): read when the
+  // line is pumped, and what was handed to it since added on.
   std::size_t kernel_unsent_ = 0;
   bool kernel_counts_ = true;  // the kernel tells what it holds unsent (not for pipes)
   std::size_t recently_taken_ = 0;
