@@ -11,8 +11,7 @@ namespace host {
 
 CharsetLine::CharsetLine(std::unique_ptr<LineDevice> inner, LineCharset charset,
                          std::span<const std::uint8_t> typed, int reports_owed)
-    : inner_(std::move(inner)), charset_(charset), reports_owed_(reports_owed) {
-  wiring = inner_->wiring;
+    : LineLayer(std::move(inner)), charset_(charset), reports_owed_(reports_owed) {
   in_.reserve(kInputCapacity);
   take_in(typed);
 }

@@ -14,13 +14,13 @@
 
 #include "platform/host/clock.h"
 #include "platform/host/cp437_utf8.h"
-#include "platform/host/line.h"
+#include "platform/host/line_layer.h"
 
 namespace host {
 
 enum class LineCharset : std::uint8_t { cp437, utf8 };
 
-class CharsetLine final : public LineDevice {
+class CharsetLine final : public LineLayer {
  public:
   static constexpr std::size_t kInputCapacity = 4096;
   // How much output is encoded at a time.
@@ -39,21 +39,12 @@ class CharsetLine final : public LineDevice {
   // only part of, the rest is held here (two bytes at most) and goes first.
   std::size_t write(std::span<const std::uint8_t> bytes) override;
   void flush(int timeout_ms) override;
-  bool carrier() override { return inner_->carrier(); }
-  bool cts() override { return inner_->cts(); }
-  bool dsr() override { return inner_->dsr(); }
   void set_dtr(bool on) override;
-  void set_rts(bool on) override { inner_->set_rts(on); }
   [[nodiscard]] int wait_fd() const override;
   void hang_up() override;
-  [[nodiscard]] bool changes_only_when_used() const override {
-    return inner_->changes_only_when_used();
-  }
-  [[nodiscard]] std::size_t output_batch() const override { return inner_->output_batch(); }
   [[nodiscard]] bool output_waiting() const override {
     return held_size_ > 0 || inner_->output_waiting();
   }
-  [[nodiscard]] bool output_backed_up() const override { return inner_->output_backed_up(); }
 
   [[nodiscard]] LineCharset charset() const { return charset_; }
 
@@ -61,7 +52,6 @@ class CharsetLine final : public LineDevice {
   bool send_held();  // true when nothing is held
   void take_in(std::span<const std::uint8_t> bytes);
 
-  std::unique_ptr<LineDevice> inner_;
   LineCharset charset_;
   int reports_owed_;
   Utf8Decoder decoder_;

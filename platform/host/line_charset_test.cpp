@@ -1,6 +1,5 @@
 #include "platform/host/line_charset.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,15 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/line_test_ends.h"
 #include "platform/host/telnet.h"
 #include "testing/fake_line.h"
 
 namespace host {
 namespace {
 
-std::span<const std::uint8_t> as_bytes(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using line_test::as_bytes;
+using line_test::drain;
+using line_test::take_all;
 
 constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
 
@@ -173,33 +173,16 @@ TEST(CharsetLine, FullInputWaitsInTheLineBelow) {
   EXPECT_EQ(r.read_all().size(), 10u);
 }
 
-// Reads what the far end has been sent, waiting a little for it.
-std::string drain(int fd, std::size_t want) {
-  std::string got;
-  for (int tries = 0; tries < 200 && got.size() < want; ++tries) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 10) <= 0) continue;
-    char buf[4096];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<std::size_t>(n));
+// What a layer does not change is its inner line's: a caller on standard I/O stays on it with the
+// character set (and telnet) above, so the sysop's terminal console still keeps off it.
+TEST(CharsetLine, StandardIoStaysStandardIoUnderTheLayers) {
+  for (const char* value : {"stdio,utf8", "stdio,telnet,utf8"}) {
+    std::string error;
+    auto line = open_line(value, error);
+    ASSERT_NE(line, nullptr) << value << ": " << error;
+    EXPECT_NE(dynamic_cast<CharsetLine*>(line.get()), nullptr) << value;
+    EXPECT_TRUE(line->uses_standard_io()) << value;
   }
-  return got;
-}
-
-std::string take(LineDevice& line, std::size_t want) {
-  std::string got;
-  for (int tries = 0; tries < 200 && got.size() < want; ++tries) {
-    line.pump();
-    std::uint8_t buf[256];
-    const std::size_t n = line.read(buf);
-    got.append(reinterpret_cast<char*>(buf), n);
-    if (n == 0) {
-      pollfd p{line.wait_fd(), POLLIN, 0};
-      ::poll(&p, 1, 10);
-    }
-  }
-  return got;
 }
 
 TEST(CharsetLine, OpenedByTheUtf8OptionAboveTelnet) {
@@ -218,7 +201,7 @@ TEST(CharsetLine, OpenedByTheUtf8OptionAboveTelnet) {
   // The telnet layer takes its commands out first; the UTF-8 around them is decoded.
   const std::string caller = "\xC3\xFF\xF1\xA9\r\n";  // é with a NOP inside, then a line end
   ASSERT_EQ(::write(sv[1], caller.data(), caller.size()), static_cast<ssize_t>(caller.size()));
-  EXPECT_EQ(take(*line, 2), "\x82\r");
+  EXPECT_EQ(take_all(*line, 2), "\x82\r");
   ::close(sv[1]);
 }
 

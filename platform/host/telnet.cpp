@@ -172,8 +172,7 @@ void TelnetFilter::escape(std::span<const std::uint8_t> in, std::vector<std::uin
   }
 }
 
-TelnetLine::TelnetLine(std::unique_ptr<LineDevice> inner) : inner_(std::move(inner)) {
-  wiring = inner_->wiring;
+TelnetLine::TelnetLine(std::unique_ptr<LineDevice> inner) : LineLayer(std::move(inner)) {
   pending_ = TelnetFilter::greeting();
   send_pending();
 }

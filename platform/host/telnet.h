@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/line.h"
+#include "platform/host/line_layer.h"
 
 namespace host {
 
@@ -78,7 +78,7 @@ class TelnetFilter {
 };
 
 // A line that runs the telnet protocol over another line.
-class TelnetLine final : public LineDevice {
+class TelnetLine final : public LineLayer {
  public:
   static constexpr std::size_t kInputCapacity = 4096;
 
@@ -89,25 +89,12 @@ class TelnetLine final : public LineDevice {
   [[nodiscard]] std::size_t available() const override { return data_.size() - data_pos_; }
   std::size_t write(std::span<const std::uint8_t> bytes) override;
   void flush(int timeout_ms) override;
-  bool carrier() override { return inner_->carrier(); }
-  bool cts() override { return inner_->cts(); }
-  bool dsr() override { return inner_->dsr(); }
   void set_dtr(bool on) override;
-  void set_rts(bool on) override { inner_->set_rts(on); }
   [[nodiscard]] int wait_fd() const override;
   void hang_up() override;
-  [[nodiscard]] bool changes_only_when_used() const override {
-    return inner_->changes_only_when_used();
-  }
-  [[nodiscard]] std::size_t output_batch() const override { return inner_->output_batch(); }
-  [[nodiscard]] bool uses_standard_io() const override { return inner_->uses_standard_io(); }
-  [[nodiscard]] bool on_controlling_terminal() const override {
-    return inner_->on_controlling_terminal();
-  }
   [[nodiscard]] bool output_waiting() const override {
     return !pending_.empty() || inner_->output_waiting();
   }
-  [[nodiscard]] bool output_backed_up() const override { return inner_->output_backed_up(); }
 
   [[nodiscard]] const TelnetFilter& filter() const { return filter_; }
   // Asks the caller's client for its terminal's name; the answer comes with later pumps, in
@@ -117,7 +104,6 @@ class TelnetLine final : public LineDevice {
  private:
   bool send_pending();  // true when nothing is left waiting
 
-  std::unique_ptr<LineDevice> inner_;
   TelnetFilter filter_;
   std::vector<std::uint8_t> data_;  // the caller's bytes, protocol removed
   std::size_t data_pos_ = 0;
