@@ -41,6 +41,19 @@ class SocketLineTest : public ::testing::Test {
     line_.reset();
     ::close(far_);
   }
+  // Writes block after block, pumping between, until the line takes less than a whole one (or
+  // 4 MiB went); the bytes it took.
+  std::size_t write_until_short(const std::string& block) {
+    std::size_t taken = 0;
+    for (int i = 0; i < 4096; ++i) {
+      const std::size_t n = line_->write(as_bytes(block));
+      taken += n;
+      if (n < block.size()) break;
+      line_->pump();
+    }
+    return taken;
+  }
+
   int far_;
   std::unique_ptr<FdLine> line_;
 };
@@ -90,13 +103,7 @@ TEST_F(SocketLineTest, AFullHostTakesFewerBytes) {
   int small = 4096;
   ::setsockopt(line_->wait_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   const std::string block(1024, 'x');
-  std::size_t taken = 0;
-  for (int i = 0; i < 4096; ++i) {
-    const std::size_t n = line_->write(as_bytes(block));
-    taken += n;
-    if (n < block.size()) break;
-    line_->pump();
-  }
+  const std::size_t taken = write_until_short(block);
   EXPECT_LT(taken, 4096u * 1024u);
   EXPECT_TRUE(line_->carrier());
   EXPECT_EQ(line_->write(as_bytes(block)), 0u);
@@ -107,13 +114,7 @@ TEST_F(SocketLineTest, AFullHostTakesFewerBytes) {
 // output backs up until the caller has taken it all.
 TEST_F(SocketLineTest, AStoppedCallerLeavesLittleQueued) {
   const std::string block(1024, 'x');
-  std::size_t taken = 0;
-  for (int i = 0; i < 4096; ++i) {
-    const std::size_t n = line_->write(as_bytes(block));
-    taken += n;
-    if (n < block.size()) break;
-    line_->pump();
-  }
+  const std::size_t taken = write_until_short(block);
   EXPECT_TRUE(line_->output_backed_up());
   std::size_t in_kernel = 0;
   char buf[4096];

@@ -48,18 +48,6 @@ bool sent_to_caller(Door& door, std::string_view bytes) {
   return false;
 }
 
-// Through a listing: Enter at each More prompt until the Enter pause, which it answers too.
-bool page_through(Door& door) {
-  for (int pages = 0; pages < 100; ++pages) {
-    const int seen = door.expect_any({"More:", "Press (Enter) to continue:"});
-    if (seen < 0) return false;
-    door.settle();
-    door.send("\r");
-    if (seen == 1) return true;
-  }
-  return false;
-}
-
 // From the command prompt through the caller's own activity list, whose heading has the rule
 // of double lines, back to the command prompt; then the door is ended.
 bool activity_list_then_exit(Door& door) {

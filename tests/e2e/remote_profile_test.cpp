@@ -11,18 +11,6 @@
 namespace e2e {
 namespace {
 
-// Through a listing: Enter at each More prompt until the Enter pause, which it answers too.
-bool page_through(Door& door) {
-  for (int pages = 0; pages < 100; ++pages) {
-    const int seen = door.expect_any({"More:", "Press (Enter) to continue:"});
-    if (seen < 0) return false;
-    door.settle();
-    door.send("\r");
-    if (seen == 1) return true;
-  }
-  return false;
-}
-
 // After E: PCBOARD.SYS as read but for the minutes left, USERS as read, nothing logged.
 void expect_normal_end(const RemoteBoard& rb) {
   const std::string sys = rb.board.read("PCBOARD.SYS");

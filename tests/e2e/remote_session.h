@@ -91,6 +91,18 @@ inline bool at_prompt(Door& door) {
   return true;
 }
 
+// Through a listing: Enter at each More prompt until the Enter pause, which it answers too.
+inline bool page_through(Door& door) {
+  for (int pages = 0; pages < 100; ++pages) {
+    const int seen = door.expect_any({"More:", "Press (Enter) to continue:"});
+    if (seen < 0) return false;
+    door.settle();
+    door.send("\r");
+    if (seen == 1) return true;
+  }
+  return false;
+}
+
 // The caller brought to one of the door's prompts; false when the door did not get there.
 inline bool at_file_prompt(Door& door) {
   if (!at_prompt(door)) return false;
