@@ -58,6 +58,22 @@ void expect_whole(const HostBoard& b) {
   EXPECT_TRUE(torn.empty()) << torn.front();
 }
 
+// The caller at the menu goes, by hanging up or with E; the host's child (the door or what runs
+// it) ends with 0 within `within` and the board's files are whole, the caller counted gone only
+// when he hung up.
+void end_call(const HostBoard& b, Caller& caller, pid_t child, std::chrono::milliseconds within,
+              bool hang_up) {
+  if (hang_up) {
+    caller.hang_up();
+  } else {
+    caller.send("E");
+    EXPECT_TRUE(caller.wait_end(10s));
+  }
+  EXPECT_EQ(wait_child(child, within), 0);
+  expect_whole(b);
+  EXPECT_EQ(caller_counted_gone(b.board.read("PCBOARD.SYS")), hang_up);
+}
+
 // A listening TCP socket on the loopback; its port.
 int listen_tcp(int& port) {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -176,15 +192,7 @@ TEST(Hosts, DosemuTakesTheCallerOnItsTerminalAndEndsOnItsHangUp) {
     ASSERT_GT(dosemu, 0);
     Caller caller(master);
     ASSERT_TRUE(at_menu(caller)) << caller.seen();
-    if (hang_up) {
-      caller.hang_up();
-    } else {
-      caller.send("E");
-      EXPECT_TRUE(caller.wait_end(10s));
-    }
-    EXPECT_EQ(wait_child(dosemu, 10s), 0);
-    expect_whole(b);
-    EXPECT_EQ(caller_counted_gone(b.board.read("PCBOARD.SYS")), hang_up);
+    end_call(b, caller, dosemu, 10s, hang_up);
   }
 }
 
@@ -270,15 +278,7 @@ TEST(Hosts, NativeSocketDoorEndsAtTheEndOfTheSocket) {
     ::close(pair[1]);
     Caller caller(pair[0]);
     ASSERT_TRUE(at_menu(caller)) << caller.seen();
-    if (hang_up) {
-      caller.hang_up();
-    } else {
-      caller.send("E");
-      EXPECT_TRUE(caller.wait_end(10s));
-    }
-    EXPECT_EQ(wait_child(door, 20s), 0);
-    expect_whole(b);
-    EXPECT_EQ(caller_counted_gone(b.board.read("PCBOARD.SYS")), hang_up);
+    end_call(b, caller, door, 20s, hang_up);
   }
 }
 
