@@ -288,8 +288,9 @@ void comm_close(session::Session& s) {
 namespace {
 
 // The handler's two steps, for a received byte and for an empty transmit holding register, on
-// the UART's registers as found once for a handler's pass.
-void receive_one_at(session::Session& s, pc::PortBlock& port) {
+// the UART's registers as found once for a handler's pass (pc::PortBlock or pc::HandlerPorts).
+template <class Ports>
+[[gnu::always_inline]] inline void receive_one_at(session::Session& s, Ports& port) {
   CommState& c = s.comm;
   const std::uint8_t lsr = port.in(pc::kLineStatus);
   if ((lsr & kLsrErrors) != 0) {
@@ -314,7 +315,8 @@ void receive_one_at(session::Session& s, pc::PortBlock& port) {
   store(c.receive_ring, b);
 }
 
-[[gnu::always_inline]] inline void transmit_one_at(session::Session& s, pc::PortBlock& port) {
+template <class Ports>
+[[gnu::always_inline]] inline void transmit_one_at(session::Session& s, Ports& port) {
   CommState& c = s.comm;
   if (c.transmit_busy) return;
   c.transmit_busy = true;
@@ -325,10 +327,8 @@ void receive_one_at(session::Session& s, pc::PortBlock& port) {
   c.transmit_busy = false;
 }
 
-}  // namespace
-
-void service_interrupt(session::Session& s) {
-  pc::PortBlock port(s.machine, s.comm.port_base);
+template <class Ports>
+void service_causes(session::Session& s, Ports& port) {
   std::uint8_t id = port.in(pc::kInterruptId);
   for (int pass = 0; (id & kIirNonePending) == 0 && pass < kMaxHandlerPasses; ++pass) {
     switch ((id >> 1) & 3) {
@@ -346,6 +346,18 @@ void service_interrupt(session::Session& s) {
         break;
     }
     id = port.in(pc::kInterruptId);
+  }
+}
+
+}  // namespace
+
+void service_interrupt(session::Session& s) {
+  if (pc::Uart* uart = pc::HandlerPorts::uart_for(s.machine, s.comm.port_base)) {
+    pc::HandlerPorts port(*uart);
+    service_causes(s, port);
+  } else {
+    pc::PortBlock port(s.machine, s.comm.port_base);
+    service_causes(s, port);
   }
   s.machine.cpu.out(pc::Pic::kCommandPort, pc::Pic::kEndOfInterrupt);
 }

@@ -49,6 +49,9 @@ class Machine {
   void service_interrupts() {
     if (!servicing_) service_now();
   }
+  // A handler that service_interrupts called is running: until it returns, a boundary delivers
+  // nothing (handlers never enable interrupts) and takes no step.
+  [[nodiscard]] bool servicing() const { return servicing_; }
 
   // Gives the processor away for a few milliseconds, waiting in the host for line or keyboard
   // input instead of spinning; then delivers what arrived.
@@ -158,6 +161,26 @@ class PortBlock {
   Machine& machine_;
   Uart* uart_;
   std::uint16_t base_;
+};
+
+// The same eight ports as a handler that service_interrupts called sees them on the UART the
+// model wires first: until the handler returns a boundary delivers nothing and takes no step,
+// so each access is the register's own code, with no test of its own (a handler's pass sends
+// every byte of a scan's progress). Null when such a handler would not reach that UART.
+class HandlerPorts {
+ public:
+  static Uart* uart_for(Machine& m, std::uint16_t base) {
+    return m.servicing() ? m.serial.first_with_base(base) : nullptr;
+  }
+  explicit HandlerPorts(Uart& uart) : uart_(uart) {}
+
+  [[gnu::always_inline]] std::uint8_t in(std::uint8_t offset) { return uart_.read(offset); }
+  [[gnu::always_inline]] void out(std::uint8_t offset, std::uint8_t value) {
+    uart_.write(offset, value);
+  }
+
+ private:
+  Uart& uart_;
 };
 
 }  // namespace pc

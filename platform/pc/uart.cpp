@@ -65,7 +65,7 @@ std::uint8_t Uart::modem_status_now() {
 void Uart::try_send() {
   hand_over();
   if (!thr_full_) return;
-  if (pass_on()) {
+  if (pass_on(thr_)) {
     sent();
   } else if (stalled_since_ < 0) {
     stalled_since_ = now_ms(machine_);

@@ -102,15 +102,15 @@ class Uart {
         return read_other(offset);
     }
   }
-  void write(std::uint8_t offset, std::uint8_t value) {
+  [[gnu::always_inline]] void write(std::uint8_t offset, std::uint8_t value) {
     if ((offset & 7) != kData || (lcr_ & uart_bits::kLcrDivisorLatch) != 0) {
       write_other(offset, value);
       return;
     }
-    thr_ = value;
-    if (pass_on()) {
+    if (pass_on(value)) {
       sent();
     } else {
+      thr_ = value;
       thre_pending_ = false;
       thr_full_ = true;
       not_taken();
@@ -190,20 +190,22 @@ class Uart {
   }
   std::uint8_t read_other(std::uint8_t offset);
   void write_other(std::uint8_t offset, std::uint8_t value);
-  // The byte in the holding register goes on: into the stage while it has room (handing the
-  // stage over once it is full), or to the line when there is no stage. False when neither took
-  // it (the line did not take the stage or the byte).
-  bool pass_on() {
-    if (staged_ < stage_limit_) {
-      stage_[staged_++] = thr_;
-      if (staged_ == stage_limit_) hand_over();
+  // A byte written to the holding register goes on: into the stage while it has room (handing
+  // the stage over once it is full), or to the line when there is no stage. False when neither
+  // took it (the line did not take the stage or the byte); it stays in the holding register.
+  [[gnu::always_inline]] bool pass_on(std::uint8_t byte) {
+    const std::size_t at = staged_;
+    if (at < stage_limit_) {
+      stage_[at] = byte;
+      staged_ = at + 1;
+      if (at + 1 == stage_limit_) hand_over();
       return true;
     }
-    if (stage_limit_ == 0) return line_.write(std::span<const std::uint8_t>(&thr_, 1)) == 1;
+    if (stage_limit_ == 0) return line_.write(std::span<const std::uint8_t>(&byte, 1)) == 1;
     return false;  // the stage is full: the line took none of it
   }
   // The line took the byte in the holding register.
-  void sent() {
+  [[gnu::always_inline]] void sent() {
     ++traffic_;
     if (thr_full_) thr_full_ = false;
     thre_pending_ = true;
