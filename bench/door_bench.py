@@ -4,7 +4,8 @@
 Started by scripts/bench, which builds the Release binaries and makes the logs. Every figure is
 taken in this one run on this machine, so the ratios do not depend on the machine's speed:
 
-  grep -c NAME LOG | cat         (a pipe: grep stops early when its output is /dev/null)
+  grep -c NAME LOG | cat         (a pipe: grep stops early when its output is /dev/null; run
+                                  first and again before each round of the door's scans)
   line_count memchr / driver     (read()+memchr, and the door's text-file driver alone)
   the door's P, Y and Z scans    (a live session of the real executable, caller on a
                                   socketpair, timed from the Enter that starts the scan to the
@@ -369,8 +370,10 @@ def start_ms(args, log, passes):
     return times
 
 
-def scans_session(args, log, passes, idle_seconds, driver="I"):
-    """One session: idle at the menu, then P, Y and Z scans passes times each."""
+def scans_session(args, log, passes, idle_seconds, driver="I", between=None):
+    """One session: idle at the menu, then passes rounds of a P, a Y and a Z scan, so that a
+    slow stretch of a shared machine falls on all three rather than on one; between() runs
+    before each round (the door waits at its menu meanwhile)."""
     door = Door(args, log, driver=driver)
     result = {"P": [], "Y": [], "Z": [], "echo": [], "bytes": {}, "hits": {}}
     try:
@@ -384,8 +387,10 @@ def scans_session(args, log, passes, idle_seconds, driver="I"):
             ticks = door.cpu_ticks() - before
             result["idle_cpu_pct"] = 100.0 * ticks / os.sysconf("SC_CLK_TCK") / (
                 time.monotonic() - t0)
-        for mode in ("P", "Y", "Z"):
-            for _ in range(passes):
+        for _ in range(passes):
+            if between is not None:
+                between()
+            for mode in ("P", "Y", "Z"):
                 if mode == "P":
                     took, sent, hits = file_scan(door, args.name, result["echo"])
                 elif mode == "Y":
@@ -536,15 +541,21 @@ def main():
     warm(args.small_log)
     warm(args.stretch_log)
 
-    grep_times, grep_out = timed_runs(["grep", "-c", args.name, args.log], args.passes)
+    grep_command = ["grep", "-c", args.name, args.log]
+    grep_times, grep_out = timed_runs(grep_command, args.passes)
     grep_count = int(grep_out.strip() or b"0")
+
+    def grep_again():
+        """grep -c once more, beside the door's rounds of scans (its best run counts)."""
+        grep_times.extend(timed_runs(grep_command, 1)[0])
+
     memchr_times, lines = line_count_runs(args, "memchr", args.log, args.passes)
     driver_times, _ = line_count_runs(args, "driver", args.log, args.passes)
 
     start_times = start_ms(args, args.log, args.passes)
-    big = scans_session(args, args.log, args.scan_passes, args.idle_seconds)
+    big = scans_session(args, args.log, args.scan_passes, args.idle_seconds, between=grep_again)
     small_run = scans_session(args, args.small_log, 1, 0)
-    bios = scans_session(args, args.log, args.scan_passes, 0, driver="B")
+    bios = scans_session(args, args.log, args.scan_passes, 0, driver="B", between=grep_again)
     # The 100 MB log on a caller line that keeps up, one of 1 MB/s and one of 115,200 bit/s.
     line_bound = 120
     free_p, _ = p_scans(args, args.small_log, args.scan_passes)
