@@ -74,7 +74,7 @@ void Uart::try_send() {
 
 void Uart::not_taken() {
   if (stalled_since_ < 0) stalled_since_ = now_ms(machine_);
-  settled_ = false;
+  unsettle();
 }
 
 void Uart::transfer_now() {
@@ -100,6 +100,7 @@ void Uart::transfer_now() {
   // Nothing more can come in or go out before the line is pumped or the UART is used.
   settled_ =
       line_.changes_only_when_used() && !thr_full_ && (!has_room() || line_.available() == 0);
+  note_steadiness();
 }
 
 std::uint8_t Uart::read_other(std::uint8_t offset) {
@@ -110,7 +111,7 @@ std::uint8_t Uart::read_other(std::uint8_t offset) {
       if (rx_.empty()) return 0;
       const Received r = rx_.front();
       rx_.pop_front();
-      settled_ = false;  // room for the next byte from the line
+      unsettle();  // room for the next byte from the line
       lsr_errors_ |= r.errors;
       return r.byte;
     }
@@ -154,7 +155,7 @@ void Uart::write_other(std::uint8_t offset, std::uint8_t value) {
     }
     case kFifoControl:
       if (kind_ == UartKind::k8250) return;
-      settled_ = false;  // the receive buffer's room changes
+      unsettle();  // the receive buffer's room changes
       fifo_enabled_ = (value & kFcrEnable) != 0;
       if ((value & kFcrClearReceive) != 0) rx_.clear();
       if (fifo_enabled_) {
@@ -169,7 +170,7 @@ void Uart::write_other(std::uint8_t offset, std::uint8_t value) {
       return;
     case kModemControl:
       set_modem_control(static_cast<std::uint8_t>(value & 0x1F));
-      settled_ = false;  // DTR may have hung the line up
+      unsettle();  // DTR may have hung the line up
       return;
     case kScratch:
       scratch_ = value;

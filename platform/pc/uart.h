@@ -75,12 +75,20 @@ class Uart {
     using namespace uart_bits;
     switch (offset & 7) {
       case kInterruptId: {
+        if (steady_) {
+          // Nothing received, no error, no modem change: the transmitter is the one cause.
+          if (!thre_pending_ || (ier_ & kIerTransmit) == 0)
+            return iir_fifo_bits() | kIirNonePending;
+          thre_pending_ = false;
+          return iir_fifo_bits() | kIirTransmitEmpty;
+        }
         const std::uint8_t id = interrupt_id();
         // Reading the identification that names the empty transmitter acknowledges it.
         if ((id & 0x0F) == kIirTransmitEmpty) thre_pending_ = false;
         return id;
       }
       case kLineStatus: {
+        if (steady_) return kLsrTransmitEmpty | kLsrIdle;
         // Cleared only when set: a store here would be one more for every byte a driver sends.
         std::uint8_t lsr = lsr_errors_;
         if (lsr != 0) lsr_errors_ = 0;
@@ -90,12 +98,15 @@ class Uart {
           rx_.front().errors = 0;
         }
         if (!thr_full_) lsr |= kLsrTransmitEmpty | kLsrIdle;
+        note_steadiness();
         return lsr;
       }
       case kModemStatus: {
+        if (steady_) return msr_last_;
         transfer();
         const auto msr = static_cast<std::uint8_t>(msr_last_ | msr_delta_);
         if (msr_delta_ != 0) msr_delta_ = 0;
+        note_steadiness();
         return msr;
       }
       default:
@@ -142,7 +153,7 @@ class Uart {
     if (!settled_) transfer_now();
   }
   // The host line has been pumped: what it holds may have changed.
-  void line_pumped() { settled_ = false; }
+  void line_pumped() { unsettle(); }
   // Settled, with nothing received and no interrupt asked for: until the line is pumped or the
   // UART used, nothing can arrive from the caller.
   [[nodiscard]] bool quiet() const { return settled_ && rx_.empty() && !interrupt_line(); }
@@ -171,9 +182,12 @@ class Uart {
   void inject_line_error(std::uint8_t lsr_bits) { next_error_ = lsr_bits & uart_bits::kLsrErrors; }
 
  private:
+  [[nodiscard]] std::uint8_t iir_fifo_bits() const {
+    return fifo_enabled_ ? uart_bits::kIirFifos : 0;
+  }
   [[nodiscard]] std::uint8_t interrupt_id() const {
     using namespace uart_bits;
-    const std::uint8_t fifo_bits = fifo_enabled_ ? kIirFifos : 0;
+    const std::uint8_t fifo_bits = iir_fifo_bits();
     const bool errors = lsr_errors_ != 0 || (!rx_.empty() && rx_.front().errors != 0);
     std::uint8_t id = kIirNonePending;
     if ((ier_ & kIerLineStatus) != 0 && errors) {
@@ -215,6 +229,14 @@ class Uart {
   // long shows no carrier.
   void not_taken();
   void transfer_now();
+  // What is buffered or sticky may have changed: an access looks at all of it again.
+  void unsettle() {
+    settled_ = false;
+    steady_ = false;
+  }
+  void note_steadiness() {
+    steady_ = settled_ && lsr_errors_ == 0 && rx_.empty() && msr_delta_ == 0 && !thr_full_;
+  }
   [[nodiscard]] std::uint8_t modem_status_now();
   [[nodiscard]] bool stalled();
   void try_send();
@@ -280,6 +302,13 @@ class Uart {
 
   // The line has been looked at since it or the UART last changed (see transfer).
   bool settled_ = false;
+  // Settled, with nothing received, no error or modem change to report and the holding register
+  // empty: the status registers read as their plainest values, and
+  // the interrupt identification names at most the empty transmitter. A driver sending a run of
+  // bytes finds the UART so for every one of them (scripts/bench). Only ever true when all of
+  // that holds; anything that may change it clears it, and transfer_now and the status reads
+  // look again.
+  bool steady_ = false;
 };
 
 // What INT 14h gives back: AH (line status, bit 7 = time-out) and AL (modem status or the byte).

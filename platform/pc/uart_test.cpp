@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/machine.h"
@@ -238,6 +240,117 @@ TEST_F(UartTest, LineErrorsShowOnceForTheirByte) {
   EXPECT_EQ(in(kLineStatus)&kLsrErrors, 0);
   EXPECT_EQ(in(kData), 'a');
   EXPECT_EQ(in(kLineStatus) & (kLsrErrors | kLsrDataReady), kLsrDataReady);
+}
+
+// A line that changes only when used lets the UART settle, and a driver sending a run of bytes
+// then reads the status registers' plainest values without working them out. Whatever happens
+// on the line or to the UART afterwards must read exactly as on a line that never lets it
+// settle: the same driver steps and host events, register by register, on both.
+TEST(UartSteadyTest, RegistersReadAsOnALineThatNeverSettles) {
+  struct Run {
+    rig::FakeHost host;
+    rig::FakeLine line;
+    std::unique_ptr<Machine> machine;
+    std::vector<std::uint8_t> reads;
+
+    explicit Run(bool settles) {
+      line.arrives_when_pumped = settles;
+      line.batch = 4;
+      host.parts().com[0] = &line;
+      machine = std::make_unique<Machine>(host.parts());
+      out(kFifoControl, 0xC1);
+      out(kInterruptEnable, kIerReceive | kIerTransmit);
+    }
+    std::uint8_t in(std::uint8_t reg) { return machine->cpu.in(kCom1 + reg); }
+    void out(std::uint8_t reg, std::uint8_t v) { machine->cpu.out(kCom1 + reg, v); }
+    // The handler's transmit steps for each byte: a written byte's empty transmitter is named,
+    // and the next one goes when the status says so.
+    void send(std::string_view text) {
+      for (const char c : text) {
+        const std::uint8_t lsr = in(kLineStatus);
+        const std::uint8_t msr = in(kModemStatus);
+        reads.insert(reads.end(), {in(kInterruptId), lsr, msr});
+        if ((lsr & kLsrTransmitEmpty) != 0 && (msr & kMsrCts) != 0) {
+          out(kData, static_cast<std::uint8_t>(c));
+        }
+      }
+    }
+    // The lines pumped, then every register a driver looks at, and every waiting byte taken.
+    void look() {
+      machine->give_up_time_slice();
+      for (int taken = 0; taken <= 16; ++taken) {
+        reads.insert(reads.end(), {in(kInterruptId), in(kLineStatus), in(kModemStatus)});
+        if ((reads[reads.size() - 2] & kLsrDataReady) == 0) break;
+        reads.push_back(in(kData));
+      }
+    }
+  };
+  const std::vector<std::pair<const char*, void (*)(Run&)>> events = {
+      {"a byte arrives", [](Run& r) { r.line.feed("x"); }},
+      {"a byte with a parity error",
+       [](Run& r) {
+         r.machine->serial.com(0)->inject_line_error(kLsrParity);
+         r.line.feed("y");
+       }},
+      {"a byte with a framing error, taken before the status is read",
+       [](Run& r) {
+         r.machine->serial.com(0)->inject_line_error(kLsrFraming);
+         r.line.feed("z");
+         r.machine->give_up_time_slice();
+         r.reads.push_back(r.in(kData));
+       }},
+      {"sixteen bytes fill the FIFO", [](Run& r) { r.line.feed("0123456789abcdef"); }},
+      {"CTS drops", [](Run& r) { r.line.cts_on = false; }},
+      {"CTS is back", [](Run& r) { r.line.cts_on = true; }},
+      {"the carrier drops and comes back",
+       [](Run& r) {
+         r.line.carrier_on = false;
+         r.look();
+         r.line.carrier_on = true;
+       }},
+      {"the host stops taking bytes", [](Run& r) { r.line.write_room = 0; }},
+      {"the host takes them again", [](Run& r) { r.line.write_room = 1000; }},
+      {"the FIFO is switched off and on",
+       [](Run& r) {
+         r.out(kFifoControl, 0);
+         r.look();
+         r.out(kFifoControl, 0xC1);
+       }},
+      {"the transmit interrupt is switched off and on",
+       [](Run& r) {
+         r.out(kInterruptEnable, kIerReceive);
+         r.look();
+         r.out(kInterruptEnable, kIerReceive | kIerTransmit);
+       }},
+  };
+  Run settling(true);
+  Run plain(false);
+  for (Run* r : {&settling, &plain}) {
+    for (const auto& [what, event] : events) {
+      r->send("steady run");
+      r->look();
+      event(*r);
+      r->look();
+      r->send("after it");
+      r->look();
+    }
+  }
+  ASSERT_EQ(settling.reads.size(), plain.reads.size());
+  for (std::size_t i = 0; i < plain.reads.size(); ++i) {
+    ASSERT_EQ(static_cast<int>(settling.reads[i]), static_cast<int>(plain.reads[i]))
+        << "read " << i;
+  }
+  EXPECT_EQ(settling.line.sent(), plain.line.sent());
+  // Not a comparison of two blind runs: the events showed.
+  const auto& r = plain.reads;
+  EXPECT_NE(std::find(r.begin(), r.end(), 'x'), r.end());
+  EXPECT_NE(std::find(r.begin(), r.end(), kIirFifos | kIirReceived), r.end());
+  EXPECT_NE(
+      std::find(r.begin(), r.end(), kLsrParity | kLsrDataReady | kLsrTransmitEmpty | kLsrIdle),
+      r.end());
+  EXPECT_NE(std::find(r.begin(), r.end(), kLsrFraming | kLsrTransmitEmpty | kLsrIdle), r.end());
+  EXPECT_NE(std::find(r.begin(), r.end(), kMsrDeltaCts | kMsrDsr | kMsrDcd), r.end());
+  EXPECT_NE(std::find(r.begin(), r.end(), kMsrDeltaDcd | kMsrCts | kMsrDsr), r.end());
 }
 
 // The interrupt path: OUT2 gates the UART's request line, the controller's mask and in-service
