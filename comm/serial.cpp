@@ -2,7 +2,9 @@
 // back end over INT 14h, and the operations both share.
 #include "comm/serial.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "comm/carrier.h"
@@ -67,19 +69,17 @@ bool store(ByteRing& ring, std::uint8_t b) {
   return true;
 }
 
-// store for each character of text, with head and count kept in registers meanwhile (the ring
-// is written back once): what a throttle cut short left no room for is dropped.
+// store for each character of text, in at most two copies (up to the ring's end, then from its
+// start): what a throttle cut short left no room for is dropped.
 void store_all(ByteRing& ring, std::string_view text) {
-  std::uint16_t head = ring.head;
-  std::uint16_t count = ring.count;
-  for (const char ch : text) {
-    if (count >= ByteRing::kSize) break;
-    ring.data[head - 1u] = static_cast<std::uint8_t>(ch);
-    advance(head);
-    ++count;
-  }
-  ring.head = head;
-  ring.count = count;
+  const std::size_t n = std::min<std::size_t>(text.size(), ByteRing::kSize - ring.count);
+  const std::size_t at = ring.head - 1u;
+  const std::size_t to_end = std::min<std::size_t>(n, ByteRing::kSize - at);
+  std::memcpy(ring.data.data() + at, text.data(), to_end);
+  std::memcpy(ring.data.data(), text.data() + to_end, n - to_end);
+  const std::size_t next = (at + n) % ByteRing::kSize;
+  ring.head = static_cast<std::uint16_t>(next + 1);
+  ring.count = static_cast<std::uint16_t>(ring.count + n);
 }
 
 std::uint8_t take(ByteRing& ring) {

@@ -158,6 +158,30 @@ TEST_F(InterruptDriver, TransmitWaitsForCtsUnlessIgnored) {
   EXPECT_EQ(t.line.sent(), "abcd");
 }
 
+// Texts held by CTS are queued across the ring's end and leave whole and in order once CTS
+// is back; so does a text that meets the ring's end with the ring empty.
+TEST_F(InterruptDriver, QueuedTextsCrossTheRingsEndInOrder) {
+  std::string expected;
+  const auto queue = [&](std::size_t size, char from) {
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i)
+      text += static_cast<char>(from + static_cast<int>(i % 26));
+    comm_send(*t, text);
+    expected += text;
+  };
+  for (std::size_t round = 0; round < 3; ++round) {
+    t.line.cts_on = false;
+    for (std::size_t i = 0; i < 9; ++i) queue(200 + 6 * i, static_cast<char>('A' + i));
+    ASSERT_GT(t->comm.transmit_ring.count, 1800);
+    t.line.cts_on = true;
+    input_pending(*t);  // the next kick restarts output
+    ASSERT_EQ(t->comm.transmit_ring.count, 0) << round;
+    queue(1 + 97 * round, 'a');  // the head now sits elsewhere each round
+  }
+  EXPECT_EQ(t.line.sent(), expected);
+  EXPECT_GT(expected.size(), 2u * ByteRing::kSize);
+}
+
 TEST_F(InterruptDriver, QueuingPastTheHighMarkWaitsUntilTheLowMark) {
   // The host takes 40 bytes per time slice once the test lets it.
   t.line.write_room = 0;
