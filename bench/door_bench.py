@@ -560,8 +560,9 @@ def main():
     line_bound = 120
     free_p, _ = p_scans(args, args.small_log, args.scan_passes)
     stretch_p, _ = p_scans(args, args.stretch_log, args.scan_passes)
-    mbps_p, _ = p_scans(args, args.small_log, 1, rate=1e6, bound=line_bound)
-    modem_p, _ = p_scans(args, args.small_log, 1, rate=115200 / 10, bound=line_bound)
+    mbps_p, _ = p_scans(args, args.small_log, args.scan_passes, rate=1e6, bound=line_bound)
+    modem_p, _ = p_scans(args, args.small_log, args.scan_passes, rate=115200 / 10,
+                         bound=line_bound)
 
     rows = [
         ("grep -c NAME | cat", grep_times, "%d lines match" % grep_count),
