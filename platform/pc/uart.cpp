@@ -43,8 +43,9 @@ Uart::~Uart() {
 
 void Uart::hand_over() {
   if (staged_ == 0) return;
+  const auto* staged = reinterpret_cast<const std::uint8_t*>(stage_.data());
   const std::size_t n =
-      std::min(staged_, line_.write(std::span<const std::uint8_t>(stage_.data(), staged_)));
+      std::min(staged_, line_.write(std::span<const std::uint8_t>(staged, staged_)));
   if (n < staged_) std::memmove(stage_.data(), stage_.data() + n, staged_ - n);
   staged_ -= n;
 }
