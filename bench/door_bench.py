@@ -517,7 +517,7 @@ def main():
     ap.add_argument("--pick-name", action="store_true", help="print the chosen name and stop")
     ap.add_argument("--work", required=True, help="a scratch folder for the sample boards")
     ap.add_argument("--passes", type=int, default=5)
-    ap.add_argument("--scan-passes", type=int, default=3)
+    ap.add_argument("--scan-passes", type=int, default=5)
     ap.add_argument("--idle-seconds", type=float, default=10.0)
     ap.add_argument("--line", default="fd:3", help="the door's TALLYSCOPE_COM1: the caller's "
                     "socket is descriptor 3, options may follow (fd:3,utf8)")
