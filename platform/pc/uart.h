@@ -77,8 +77,9 @@ class Uart {
       case kInterruptId: {
         if (steady_) {
           // Nothing received, no error, no modem change: the transmitter is the one cause.
-          if (!thre_pending_ || (ier_ & kIerTransmit) == 0)
+          if (!thre_pending_ || (ier_ & kIerTransmit) == 0) {
             return iir_fifo_bits() | kIirNonePending;
+          }
           thre_pending_ = false;
           return iir_fifo_bits() | kIirTransmitEmpty;
         }
