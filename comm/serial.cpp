@@ -318,7 +318,9 @@ template <class Ports>
 template <class Ports>
 [[gnu::always_inline]] inline void transmit_one_at(session::Session& s, Ports& port) {
   CommState& c = s.comm;
-  if (c.transmit_busy) return;
+  if (c.transmit_busy) [[unlikely]] {
+    return;
+  }
   c.transmit_busy = true;
   if ((port.in(pc::kLineStatus)&kLsrTransmitEmpty) != 0 && c.transmit_ring.count > 0 &&
       !c.output_stopped && (s.config.ignore_cts || (port.in(pc::kModemStatus)&kMsrCts) != 0)) {
@@ -330,10 +332,10 @@ template <class Ports>
 template <class Ports>
 void service_causes(session::Session& s, Ports& port) {
   std::uint8_t id = port.in(pc::kInterruptId);
-  for (int pass = 0; (id & kIirNonePending) == 0 && pass < kMaxHandlerPasses; ++pass) {
+  for (int pass = 0; (id & kIirNonePending) == 0;) {
     switch ((id >> 1) & 3) {
       case 1:
-        transmit_one_at(s, port);
+        [[likely]] transmit_one_at(s, port);
         break;
       case 2:
         receive_one_at(s, port);
@@ -346,6 +348,7 @@ void service_causes(session::Session& s, Ports& port) {
         break;
     }
     id = port.in(pc::kInterruptId);
+    if (++pass == kMaxHandlerPasses) break;
   }
 }
 

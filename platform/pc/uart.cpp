@@ -48,6 +48,13 @@ void Uart::hand_over() {
       std::min(staged_, line_.write(std::span<const std::uint8_t>(staged, staged_)));
   if (n < staged_) std::memmove(stage_.data(), stage_.data() + n, staged_ - n);
   staged_ -= n;
+  traffic_ += n;
+}
+
+bool Uart::write_unstaged(std::uint8_t byte) {
+  if (line_.write(std::span<const std::uint8_t>(&byte, 1)) != 1) return false;
+  ++traffic_;
+  return true;
 }
 
 bool Uart::stalled() {
@@ -158,6 +165,7 @@ void Uart::write_other(std::uint8_t offset, std::uint8_t value) {
       if (kind_ == UartKind::k8250) return;
       unsettle();  // the receive buffer's room changes
       fifo_enabled_ = (value & kFcrEnable) != 0;
+      iir_fifo_bits_ = fifo_enabled_ ? kIirFifos : 0;
       if ((value & kFcrClearReceive) != 0) rx_.clear();
       if (fifo_enabled_) {
         static constexpr std::array<std::size_t, 4> kTrigger = {1, 4, 8, 14};

@@ -70,18 +70,17 @@ class Uart {
 
   // Register access by offset 0-7. The registers a driver touches for every byte it sends are
   // answered here; the rest in read_other and write_other. Inline, so that an access to a
-  // register named by a constant is the code of that register alone.
+  // register named by a constant is the code of that register alone. The likely paths are
+  // those of a driver sending a run of bytes, laid out without a jump between them.
   [[gnu::always_inline]] std::uint8_t read(std::uint8_t offset) {
     using namespace uart_bits;
     switch (offset & 7) {
       case kInterruptId: {
-        if (steady_) {
+        if (steady_) [[likely]] {
           // Nothing received, no error, no modem change: the transmitter is the one cause.
-          if (!thre_pending_ || (ier_ & kIerTransmit) == 0) {
-            return iir_fifo_bits() | kIirNonePending;
-          }
+          if (!thre_pending_ || (ier_ & kIerTransmit) == 0) return iir_fifo_bits_ | kIirNonePending;
           thre_pending_ = false;
-          return iir_fifo_bits() | kIirTransmitEmpty;
+          return iir_fifo_bits_ | kIirTransmitEmpty;
         }
         const std::uint8_t id = interrupt_id();
         // Reading the identification that names the empty transmitter acknowledges it.
@@ -89,7 +88,9 @@ class Uart {
         return id;
       }
       case kLineStatus: {
-        if (steady_) return kLsrTransmitEmpty | kLsrIdle;
+        if (steady_) [[likely]] {
+          return kLsrTransmitEmpty | kLsrIdle;
+        }
         // Cleared only when set: a store here would be one more for every byte a driver sends.
         std::uint8_t lsr = lsr_errors_;
         if (lsr != 0) lsr_errors_ = 0;
@@ -103,7 +104,9 @@ class Uart {
         return lsr;
       }
       case kModemStatus: {
-        if (steady_) return msr_last_;
+        if (steady_) [[likely]] {
+          return msr_last_;
+        }
         transfer();
         const auto msr = static_cast<std::uint8_t>(msr_last_ | msr_delta_);
         if (msr_delta_ != 0) msr_delta_ = 0;
@@ -119,7 +122,7 @@ class Uart {
       write_other(offset, value);
       return;
     }
-    if (pass_on(value)) {
+    if (pass_on(value)) [[likely]] {
       sent();
     } else {
       thr_ = value;
@@ -171,7 +174,7 @@ class Uart {
   [[nodiscard]] std::uint16_t divisor() const { return divisor_; }
 
   // Bytes moved between the UART and its host line so far, both ways.
-  [[nodiscard]] std::uint64_t traffic() const { return traffic_; }
+  [[nodiscard]] std::uint64_t traffic() const { return traffic_ + staged_; }
   // A byte waits in the transmit holding register for the host to take it.
   [[nodiscard]] bool holding_output() const { return thr_full_; }
   // The caller's line is not taking bytes as fast as they are sent, as a modem shows with its
@@ -183,12 +186,9 @@ class Uart {
   void inject_line_error(std::uint8_t lsr_bits) { next_error_ = lsr_bits & uart_bits::kLsrErrors; }
 
  private:
-  [[nodiscard]] std::uint8_t iir_fifo_bits() const {
-    return fifo_enabled_ ? uart_bits::kIirFifos : 0;
-  }
   [[nodiscard]] std::uint8_t interrupt_id() const {
     using namespace uart_bits;
-    const std::uint8_t fifo_bits = iir_fifo_bits();
+    const std::uint8_t fifo_bits = iir_fifo_bits_;
     const bool errors = lsr_errors_ != 0 || (!rx_.empty() && rx_.front().errors != 0);
     std::uint8_t id = kIirNonePending;
     if ((ier_ & kIerLineStatus) != 0 && errors) {
@@ -210,21 +210,27 @@ class Uart {
   // took it (the line did not take the stage or the byte); it stays in the holding register.
   [[gnu::always_inline]] bool pass_on(std::uint8_t byte) {
     const std::size_t at = staged_;
-    if (at < stage_limit_) {
+    if (at < stage_limit_) [[likely]] {
       stage_[at] = static_cast<char8_t>(byte);
       staged_ = at + 1;
-      if (at + 1 == stage_limit_) hand_over();
+      if (at + 1 == stage_limit_) [[unlikely]] {
+        hand_over();
+      }
       return true;
     }
-    if (stage_limit_ == 0) return line_.write(std::span<const std::uint8_t>(&byte, 1)) == 1;
+    if (stage_limit_ == 0) return write_unstaged(byte);
     return false;  // the stage is full: the line took none of it
   }
+  // The byte goes to a line that keeps no stage.
+  bool write_unstaged(std::uint8_t byte);
   // The line took the byte in the holding register.
   [[gnu::always_inline]] void sent() {
-    ++traffic_;
-    if (thr_full_) thr_full_ = false;
+    // Only a held byte has a stall to end.
+    if (thr_full_) [[unlikely]] {
+      thr_full_ = false;
+      stalled_since_ = -1;
+    }
     thre_pending_ = true;
-    if (stalled_since_ >= 0) stalled_since_ = -1;
   }
   // It did not: the byte is offered again at every boundary, and a line that takes nothing for
   // long shows no carrier.
@@ -255,6 +261,7 @@ class Uart {
   std::uint8_t scratch_ = 0;
   std::uint16_t divisor_ = 6;  // 19200 bps
   bool fifo_enabled_ = false;
+  std::uint8_t iir_fifo_bits_ = 0;  // the identification's FIFO bits, as fifo_enabled_ has them
   std::size_t trigger_ = 1;
 
   struct Received {
@@ -301,7 +308,7 @@ class Uart {
 
   std::uint8_t msr_last_ = 0;
   std::uint8_t msr_delta_ = 0;
-  std::uint64_t traffic_ = 0;
+  std::uint64_t traffic_ = 0;  // bytes taken in and handed over; traffic() adds the staged ones
 
   // The line has been looked at since it or the UART last changed (see transfer).
   bool settled_ = false;
