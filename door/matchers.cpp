@@ -108,15 +108,21 @@ bool user_field_matches(std::string_view field, std::string_view record_name, bo
 
 bool match_file_line(Door& d, const ScanCache& cache, std::string_view line) {
   end_when_over(d.session);
-  // Two fields, each found by itself: for a log line that is cheaper than splitting the five.
-  take_date(d, support::field_view(kLogDate, line, kLogDelimiters));
   // The name is field 5 of the upper-cased line (its first 80 characters). Upper-casing leaves
   // every comma where it is and makes none, so that is field 5 of the line, upper-cased; the
-  // comparison upper-cases it itself (and leaves blanks and dots as they are).
-  const std::string_view field = support::field_view(
-      kLogFile, line.substr(0, std::min<std::size_t>(line.size(), 80)), kLogDelimiters);
-  return counted(d, file_field_matches(d.state.target_name, cache.target_wildcards, field) &&
-                        dated_after_cutoff(d));
+  // comparison upper-cases it itself (and leaves blanks and dots as they are). The date is field
+  // 3 of the whole line: of a line the scan reads (80 characters at most), the two are found
+  // together, which is cheaper than splitting the five.
+  const std::string_view head = line.substr(0, std::min<std::size_t>(line.size(), 80));
+  const support::FieldPair fields =
+      head.size() == line.size()
+          ? support::field_view_pair(kLogDate, kLogFile, line, kLogDelimiters)
+          : support::FieldPair{support::field_view(kLogDate, line, kLogDelimiters),
+                               support::field_view(kLogFile, head, kLogDelimiters)};
+  take_date(d, fields.first);
+  return counted(d,
+                 file_field_matches(d.state.target_name, cache.target_wildcards, fields.second) &&
+                     dated_after_cutoff(d));
 }
 
 bool match_user_line(Door& d, std::string_view line) {

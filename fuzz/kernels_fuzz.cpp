@@ -26,6 +26,18 @@ void fuzz_char_field(int n, std::string_view text, char delimiter) {
   check(got.size() == want.size());
 }
 
+// The pair is fields n and n + gap, each as char_field finds it.
+void fuzz_char_field_pair(int n, int gap, std::string_view text, char delimiter) {
+  const rig::ExactText exact(text);
+  const support::FieldPair got = support::char_field_pair(n, n + gap, exact.view(), delimiter);
+  const std::string_view first = support::char_field_plain(n, exact.view(), delimiter);
+  const std::string_view second = support::char_field_plain(n + gap, exact.view(), delimiter);
+  check(got.first.data() == first.data() || (got.first.empty() && first.empty()));
+  check(got.first.size() == first.size());
+  check(got.second.data() == second.data() || (got.second.empty() && second.empty()));
+  check(got.second.size() == second.size());
+}
+
 void fuzz_text_find(std::string_view needle, std::string_view text) {
   const rig::ExactText exact_needle(needle);
   const rig::ExactText exact(text);
@@ -53,7 +65,8 @@ void fuzz_line_ends(std::string_view block) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   // First byte: the field number (a few below 1 and past what a line holds); second: the
-  // delimiter; third: where the needle ends and the text begins. The rest is the text.
+  // delimiter; third: where the needle ends and the text begins (its low five bits) and how far
+  // the pair's second field lies past the first (the other three). The rest is the text.
   const int n = data[0] % 40 - 2;
   const auto delimiter = static_cast<char>(data[1]);
   const std::string_view rest(reinterpret_cast<const char*>(data + 3), size - 3);
@@ -67,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_text_find(needle, text);
   for (std::size_t length = 0; length <= std::min<std::size_t>(text.size(), 80); ++length) {
     fuzz_char_field(n, text.substr(0, length), delimiter);
+    fuzz_char_field_pair(n, 1 + data[2] / 32, text.substr(0, length), delimiter);
     fuzz_text_find(needle, text.substr(0, length));
   }
   for (std::size_t at = 0; at + 64 <= text.size() && at < 64; ++at) {

@@ -53,6 +53,11 @@ std::string_view field_view(int n, std::string_view text, std::string_view delim
   return field_of_set(n, text, delimiters);
 }
 
+FieldPair field_view_pair(int n, int m, std::string_view text, std::string_view delimiters) {
+  if (delimiters.size() == 1) return char_field_pair(n, m, text, delimiters[0]);
+  return {field_of_set(n, text, delimiters), field_of_set(m, text, delimiters)};
+}
+
 Str255 get_field(int n, std::string_view text, std::string_view delimiters) {
   return Str255(field_view(n, text, delimiters));
 }

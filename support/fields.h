@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "support/kernels.h"
 #include "support/pstr.h"
 
 namespace support {
@@ -15,6 +16,9 @@ Str255 get_field(int n, std::string_view text, std::string_view delimiters);
 
 // get_field without the copy or the cut to 255: a view of field n inside text.
 std::string_view field_view(int n, std::string_view text, std::string_view delimiters);
+
+// field_view of fields n and m (n < m) of the same text, found together.
+FieldPair field_view_pair(int n, int m, std::string_view text, std::string_view delimiters);
 
 // Fields 1 to out.size() of text with the one delimiter, in one pass: out[i] is field_view(i + 1,
 // text, delimiter) for every i. Gives how many of them the text has.

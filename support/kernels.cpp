@@ -43,6 +43,10 @@ unsigned bits_of(__m128i places) {
   return {};
 }
 
+FieldPair char_field_pair_plain(int n, int m, std::string_view text, char delimiter) {
+  return {char_field_plain(n, text, delimiter), char_field_plain(m, text, delimiter)};
+}
+
 #if defined(__SSE2__)
 namespace {
 
@@ -73,28 +77,43 @@ std::uint64_t nth_start(std::uint64_t starts, int n) {
   return starts;
 }
 
-// Field n of a line of log size, or no text at all (a null view) when it is not found in the
-// first 48 places.
-std::string_view head_field(int n, std::string_view text, char delimiter) {
-  const std::size_t size = text.size();
+// A line of log size whose fields are looked for in its first 48 places.
+bool has_head(int n, std::size_t size) {
   // 48 places hold at most 24 fields.
-  if (n < 1 || n > static_cast<int>(kHead / 2) || size < kHead || size > kLineMax) return {};
-  const __m128i d = _mm_set1_epi8(delimiter);
-  const char* const line = text.data();
-  const std::uint64_t head = delimiter_bits(line, d) | delimiter_bits(line + 16, d) << 16 |
-                             delimiter_bits(line + 32, d) << 32;
-  const std::uint64_t starts = nth_start(field_starts(head) & kHeadPlaces, n);
+  return n >= 1 && n <= static_cast<int>(kHead / 2) && size >= kHead && size <= kLineMax;
+}
+
+// The delimiters of a line's first 48 places.
+std::uint64_t head_delimiters(const char* line, __m128i d) {
+  return delimiter_bits(line, d) | delimiter_bits(line + 16, d) << 16 |
+         delimiter_bits(line + 32, d) << 32;
+}
+
+// The field that starts at the lowest of starts (none: no text at all, a null view), or a null
+// view when its end is not found in the first 48 places either.
+[[gnu::always_inline]] inline std::string_view head_field_at(std::string_view text,
+                                                             std::uint64_t head,
+                                                             std::uint64_t starts, __m128i d) {
   if (starts == 0) return {};
   const auto start = static_cast<std::size_t>(std::countr_zero(starts));
-  const char* const at = line + start;
+  const char* const at = text.data() + start;
   // The field ends within the 16 places from its start, or else in the first 48.
-  if (start + 16 <= size) {
+  if (start + 16 <= text.size()) {
     const std::uint64_t ends = delimiter_bits(at, d);
     if (ends != 0) return {at, static_cast<std::size_t>(std::countr_zero(ends))};
   }
   const std::uint64_t after = head >> start;
   if (after == 0) return {};
   return {at, static_cast<std::size_t>(std::countr_zero(after))};
+}
+
+// Field n of a line of log size, or no text at all (a null view) when it is not found in the
+// first 48 places.
+std::string_view head_field(int n, std::string_view text, char delimiter) {
+  if (!has_head(n, text.size())) return {};
+  const __m128i d = _mm_set1_epi8(delimiter);
+  const std::uint64_t head = head_delimiters(text.data(), d);
+  return head_field_at(text, head, nth_start(field_starts(head) & kHeadPlaces, n), d);
 }
 
 // Field n of a text of at least 16 characters, looked at sixteen places at a time from its
@@ -143,6 +162,20 @@ std::string_view char_field_sse2(int n, std::string_view text, char delimiter) {
   if (field.data() != nullptr) return field;
   if (n < 1 || text.size() < 16) return char_field_plain(n, text, delimiter);
   return block_field(n, text, delimiter);
+}
+
+// Buys scan_vs_grep: the file matcher takes a log line's date and name, fields 3 and 5, from
+// one look at its first 48 places.
+FieldPair char_field_pair_sse2(int n, int m, std::string_view text, char delimiter) {
+  if (n >= 1 && n < m && has_head(m, text.size())) {
+    const __m128i d = _mm_set1_epi8(delimiter);
+    const std::uint64_t head = head_delimiters(text.data(), d);
+    const std::uint64_t from_n = nth_start(field_starts(head) & kHeadPlaces, n);
+    const FieldPair found = {head_field_at(text, head, from_n, d),
+                             head_field_at(text, head, nth_start(from_n, m - n + 1), d)};
+    if (found.first.data() != nullptr && found.second.data() != nullptr) return found;
+  }
+  return {char_field_sse2(n, text, delimiter), char_field_sse2(m, text, delimiter)};
 }
 #endif
 

@@ -17,6 +17,17 @@ std::string_view char_field_plain(int n, std::string_view text, char delimiter);
 std::string_view char_field_sse2(int n, std::string_view text, char delimiter);
 #endif
 
+// Fields n and m of text at the one delimiter, n < m: what char_field gives for each, found
+// together where a log line has both in its first places.
+struct FieldPair {
+  std::string_view first;
+  std::string_view second;
+};
+FieldPair char_field_pair_plain(int n, int m, std::string_view text, char delimiter);
+#if defined(__SSE2__)
+FieldPair char_field_pair_sse2(int n, int m, std::string_view text, char delimiter);
+#endif
+
 // Where needle first stands in text, as text.find(needle) has it (npos when it does not).
 std::size_t text_find_plain(std::string_view needle, std::string_view text);
 #if defined(__SSE2__)
@@ -40,6 +51,9 @@ std::uint32_t copy_16_line_ends_sse2(const char* from, char* to);
 inline std::string_view char_field(int n, std::string_view text, char delimiter) {
   return char_field_sse2(n, text, delimiter);
 }
+inline FieldPair char_field_pair(int n, int m, std::string_view text, char delimiter) {
+  return char_field_pair_sse2(n, m, text, delimiter);
+}
 inline std::size_t text_find(std::string_view needle, std::string_view text) {
   return text_find_sse2(needle, text);
 }
@@ -52,6 +66,9 @@ inline std::uint32_t copy_16_line_ends(const char* from, char* to) {
 #else
 inline std::string_view char_field(int n, std::string_view text, char delimiter) {
   return char_field_plain(n, text, delimiter);
+}
+inline FieldPair char_field_pair(int n, int m, std::string_view text, char delimiter) {
+  return char_field_pair_plain(n, m, text, delimiter);
 }
 inline std::size_t text_find(std::string_view needle, std::string_view text) {
   return text_find_plain(needle, text);

@@ -39,18 +39,15 @@ TEST(CharField, PlainVersionFindsRunsBetweenDelimiters) {
 
 // Every length up to 80 (across the 48 places and the 64 the block version looks at), with one
 // or two delimiters at every pair of places, a run of them where the two are neighbours.
-TEST(CharField, KernelFindsWhatThePlainVersionFindsWithDelimitersAtEachPlace) {
+template <class Check>
+void for_texts_of_two_delimiters(Check check) {
   for (std::size_t length = 0; length <= 80; ++length) {
     for (std::size_t i = 0; i <= length; ++i) {
       for (std::size_t j = i; j <= length; ++j) {
         std::string text = letters(length);
         if (i < length) text[i] = ',';
         if (j < length) text[j] = ',';
-        const rig::ExactText exact(text);
-        for (int n = 0; n <= 4; ++n) {
-          ASSERT_EQ(char_field(n, exact.view(), ','), char_field_plain(n, text, ','))
-              << n << " of [" << text << "]";
-        }
+        check(text);
       }
     }
   }
@@ -59,7 +56,8 @@ TEST(CharField, KernelFindsWhatThePlainVersionFindsWithDelimitersAtEachPlace) {
 // Many fields: a delimiter every period places from an offset, so that field starts and ends
 // fall at every place, and field numbers beyond what 48 places can hold; texts past 80
 // characters, whose last block overlaps the one before.
-TEST(CharField, KernelFindsWhatThePlainVersionFindsInTextsOfManyFields) {
+template <class Check>
+void for_texts_of_many_fields(Check check) {
   for (std::size_t length = 0; length <= 100; ++length) {
     for (std::size_t period = 1; period <= 7; ++period) {
       for (std::size_t offset = 0; offset < period; ++offset) {
@@ -68,15 +66,59 @@ TEST(CharField, KernelFindsWhatThePlainVersionFindsInTextsOfManyFields) {
           for (std::size_t at = offset; at < length; at += period) {
             for (std::size_t k = 0; k < run && at + k < length; ++k) text[at + k] = ',';
           }
-          const rig::ExactText exact(text);
-          for (int n = 0; n <= 42; ++n) {
-            ASSERT_EQ(char_field(n, exact.view(), ','), char_field_plain(n, text, ','))
-                << n << " of [" << text << "]";
-          }
+          check(text);
         }
       }
     }
   }
+}
+
+TEST(CharField, KernelFindsWhatThePlainVersionFindsWithDelimitersAtEachPlace) {
+  for_texts_of_two_delimiters([](const std::string& text) {
+    const rig::ExactText exact(text);
+    for (int n = 0; n <= 4; ++n) {
+      ASSERT_EQ(char_field(n, exact.view(), ','), char_field_plain(n, text, ','))
+          << n << " of [" << text << "]";
+    }
+  });
+}
+
+TEST(CharField, KernelFindsWhatThePlainVersionFindsInTextsOfManyFields) {
+  for_texts_of_many_fields([](const std::string& text) {
+    const rig::ExactText exact(text);
+    for (int n = 0; n <= 42; ++n) {
+      ASSERT_EQ(char_field(n, exact.view(), ','), char_field_plain(n, text, ','))
+          << n << " of [" << text << "]";
+    }
+  });
+}
+
+// The pair is the two fields char_field finds, as views of the same places: also where only the
+// first lies in the first 48 places, where neither does, and for numbers below 1.
+TEST(CharFieldPair, FindsTheSameTwoFieldsAsTwoLookups) {
+  const auto check = [](const std::string& text, int last) {
+    const rig::ExactText exact(text);
+    for (int n = -1; n <= last; ++n) {
+      for (const int m : {n + 1, n + 2, last + 1}) {
+        const FieldPair got = char_field_pair(n, m, exact.view(), ',');
+        const std::string_view first = char_field(n, exact.view(), ',');
+        const std::string_view second = char_field(m, exact.view(), ',');
+        ASSERT_TRUE(got.first.data() == first.data() || (got.first.empty() && first.empty()))
+            << n << " of [" << text << "]";
+        ASSERT_EQ(got.first, first) << n << " of [" << text << "]";
+        ASSERT_TRUE(got.second.data() == second.data() || (got.second.empty() && second.empty()))
+            << m << " of [" << text << "]";
+        ASSERT_EQ(got.second, second) << m << " of [" << text << "]";
+      }
+    }
+  };
+  // Long fields, which end past the 16 places from their start or past the first 48, at the
+  // lengths around the ones a line's first places are looked at for.
+  for_texts_of_two_delimiters([&](const std::string& text) {
+    const std::size_t length = text.size();
+    if ((length >= 47 && length <= 49) || (length >= 63 && length <= 65)) check(text, 2);
+  });
+  for_texts_of_many_fields([&](const std::string& text) { check(text, 26); });
 }
 
 TEST(CharField, DelimiterIsComparedAsAByte) {
