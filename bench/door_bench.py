@@ -48,12 +48,13 @@ def median(values):
 class Door:
     """One session of the real executable on a fresh sample board, its caller on a socketpair."""
 
-    def __init__(self, args, log, driver="I", rate=None):
+    def __init__(self, args, log, driver="I", rate=None, board="board"):
         """driver: line 1 of the configuration ("I" the interrupt driver, "B" the BIOS one);
-        rate: the bytes per second the caller takes (None: as fast as they come)."""
+        rate: the bytes per second the caller takes (None: as fast as they come); board: the
+        sample board's folder in args.work (sessions side by side need one each)."""
         self.args = args
         self.rate = rate
-        self.board = os.path.join(args.work, "board")
+        self.board = os.path.join(args.work, board)
         shutil.rmtree(self.board, ignore_errors=True)
         subprocess.run([args.mkboard, "--no-index", self.board], check=True,
                        stdout=subprocess.DEVNULL)
@@ -370,40 +371,51 @@ def start_ms(args, log, passes):
     return times
 
 
-def scans_session(args, log, passes, idle_seconds, driver="I", between=None):
-    """One session: idle at the menu, then passes rounds of a P, a Y and a Z scan, so that a
-    slow stretch of a shared machine falls on all three rather than on one; between() runs
-    before each round (the door waits at its menu meanwhile)."""
-    door = Door(args, log, driver=driver)
-    result = {"P": [], "Y": [], "Z": [], "echo": [], "bytes": {}, "hits": {}}
+def scans_sessions(args, log, passes, idle_seconds, drivers=("I",), between=None):
+    """A session for each driver, side by side: idle at the first one's menu, then passes
+    rounds, each a P, a Y and a Z scan in every session in turn, so that a slow stretch of a
+    shared machine falls on all the scans and both drivers rather than on one; between() runs
+    before each round (the doors wait at their menus meanwhile). The results by driver."""
+    doors = {}
+    results = {}
     try:
-        at_menu(door)
-        result["rss_start_kib"] = door.status("VmHWM")
+        for driver in drivers:
+            doors[driver] = Door(args, log, driver=driver, board="board-" + driver)
+            results[driver] = {"P": [], "Y": [], "Z": [], "echo": [], "bytes": {}, "hits": {}}
+        for driver, door in doors.items():
+            at_menu(door)
+            results[driver]["rss_start_kib"] = door.status("VmHWM")
+        first = drivers[0]
         if idle_seconds > 0:
+            door = doors[first]
             door.settle(0.5)
             before = door.cpu_ticks()
             t0 = time.monotonic()
             door.settle(idle_seconds)
             ticks = door.cpu_ticks() - before
-            result["idle_cpu_pct"] = 100.0 * ticks / os.sysconf("SC_CLK_TCK") / (
+            results[first]["idle_cpu_pct"] = 100.0 * ticks / os.sysconf("SC_CLK_TCK") / (
                 time.monotonic() - t0)
         for _ in range(passes):
             if between is not None:
                 between()
-            for mode in ("P", "Y", "Z"):
-                if mode == "P":
-                    took, sent, hits = file_scan(door, args.name, result["echo"])
-                elif mode == "Y":
-                    took, sent, hits = user_scan(door)
-                else:
-                    took, sent, hits = text_scan(door, args.name, result["echo"])
-                result[mode].append(took)
-                result["bytes"][mode] = sent
-                result["hits"][mode] = hits
-        result["rss_kib"] = door.status("VmHWM")
+            for driver, door in doors.items():
+                result = results[driver]
+                for mode in ("P", "Y", "Z"):
+                    if mode == "P":
+                        took, sent, hits = file_scan(door, args.name, result["echo"])
+                    elif mode == "Y":
+                        took, sent, hits = user_scan(door)
+                    else:
+                        took, sent, hits = text_scan(door, args.name, result["echo"])
+                    result[mode].append(took)
+                    result["bytes"][mode] = sent
+                    result["hits"][mode] = hits
+        for driver, door in doors.items():
+            results[driver]["rss_kib"] = door.status("VmHWM")
     finally:
-        result["exit"] = door.finish()
-    return result
+        for driver, door in doors.items():
+            results[driver]["exit"] = door.finish()
+    return results
 
 
 def p_scans(args, log, passes, driver="I", rate=None, bound=None):
@@ -517,7 +529,9 @@ def main():
     ap.add_argument("--pick-name", action="store_true", help="print the chosen name and stop")
     ap.add_argument("--work", required=True, help="a scratch folder for the sample boards")
     ap.add_argument("--passes", type=int, default=5)
-    ap.add_argument("--scan-passes", type=int, default=5)
+    # A shared machine runs one scan of the same code at 1.2 s or at 2.4 s: eight rounds let
+    # each kind of scan meet a quiet stretch as grep's runs do.
+    ap.add_argument("--scan-passes", type=int, default=8)
     ap.add_argument("--idle-seconds", type=float, default=10.0)
     ap.add_argument("--line", default="fd:3", help="the door's TALLYSCOPE_COM1: the caller's "
                     "socket is descriptor 3, options may follow (fd:3,utf8)")
@@ -553,9 +567,10 @@ def main():
     driver_times, _ = line_count_runs(args, "driver", args.log, args.passes)
 
     start_times = start_ms(args, args.log, args.passes)
-    big = scans_session(args, args.log, args.scan_passes, args.idle_seconds, between=grep_again)
-    small_run = scans_session(args, args.small_log, 1, 0)
-    bios = scans_session(args, args.log, args.scan_passes, 0, driver="B", between=grep_again)
+    by_driver = scans_sessions(args, args.log, args.scan_passes, args.idle_seconds,
+                               drivers=("I", "B"), between=grep_again)
+    big, bios = by_driver["I"], by_driver["B"]
+    small_run = scans_sessions(args, args.small_log, 1, 0)["I"]
     # The 100 MB log on a caller line that keeps up, one of 1 MB/s and one of 115,200 bit/s.
     line_bound = 120
     free_p, _ = p_scans(args, args.small_log, args.scan_passes)
@@ -620,7 +635,8 @@ def main():
     print("%-30s %s ms" % ("start to first menu byte", fmt(start_times, scale=1.0)))
     print("%-30s %8.1f ms median, %.1f ms worst of %d keys" % (
         "key echo", median(echo), max(echo), len(echo)))
-    print("%-30s %s" % ("door exit codes", "%s, %s" % (big["exit"], small_run["exit"])))
+    print("%-30s %s" % ("door exit codes", "%s, %s, %s" % (big["exit"], bios["exit"],
+                                                          small_run["exit"])))
     if big["hits"].get("P") != grep_count:
         print("note: the P scan found %s hits, grep %d lines" % (big["hits"].get("P"), grep_count))
     print()
