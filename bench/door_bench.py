@@ -418,32 +418,51 @@ def scans_sessions(args, log, passes, idle_seconds, drivers=("I",), between=None
     return results
 
 
-def p_scans(args, log, passes, driver="I", rate=None, bound=None):
-    """P scans of name in one session; their times (a scan past bound counts as bound and ends
-    the session)."""
+def bounded_p_scan(args, door, bound):
+    """One P scan of name; its time, or None when it ran past bound (None: no bound of its own)
+    and the session cannot go on."""
     global BOUND_S
-    door = Door(args, log, driver=driver, rate=rate)
-    times = []
-    hits = 0
+    saved = BOUND_S
+    if bound is not None:
+        BOUND_S = bound
     try:
-        at_menu(door)
-        for _ in range(passes):
-            saved = BOUND_S
-            if bound is not None:
-                BOUND_S = bound
-            try:
-                took, _, hits = file_scan(door, args.name, [])
-            except BenchError:
-                if bound is None:
-                    raise
-                times.append(float(bound))
-                break
-            finally:
-                BOUND_S = saved
-            times.append(took)
+        took, _, _ = file_scan(door, args.name, [])
+        return took
+    except BenchError:
+        if bound is None:
+            raise
+        return None
     finally:
-        door.finish()
-    return times, hits
+        BOUND_S = saved
+
+
+def p_scans_side_by_side(args, lines, passes):
+    """P scans of name in a session for each of lines, side by side: passes rounds, each one
+    scan in every session in turn, so that a slow stretch of a shared machine falls on all of
+    them. lines: (log, rate, bound) each, rate the bytes per second its caller takes (None: as
+    fast as they come); a scan past bound counts as bound and ends its session. The times of
+    each."""
+    doors = []
+    times = [[] for _ in lines]
+    try:
+        for i, (log, rate, _) in enumerate(lines):
+            doors.append(Door(args, log, rate=rate, board="board-p%d" % i))
+        for door in doors:
+            at_menu(door)
+        going = list(range(len(lines)))
+        for _ in range(passes):
+            for i in list(going):
+                bound = lines[i][2]
+                took = bounded_p_scan(args, doors[i], bound)
+                if took is None:
+                    times[i].append(float(bound))
+                    going.remove(i)
+                else:
+                    times[i].append(took)
+    finally:
+        for door in doors:
+            door.finish()
+    return times
 
 
 def huge_session(args, log):
@@ -571,13 +590,15 @@ def main():
                                drivers=("I", "B"), between=grep_again)
     big, bios = by_driver["I"], by_driver["B"]
     small_run = scans_sessions(args, args.small_log, 1, 0)["I"]
-    # The 100 MB log on a caller line that keeps up, one of 1 MB/s and one of 115,200 bit/s.
+    # The 100 MB log on a caller line that keeps up, one of 1 MB/s and one of 115,200 bit/s, and
+    # the stretch log, in four sessions side by side.
     line_bound = 120
-    free_p, _ = p_scans(args, args.small_log, args.scan_passes)
-    stretch_p, _ = p_scans(args, args.stretch_log, args.scan_passes)
-    mbps_p, _ = p_scans(args, args.small_log, args.scan_passes, rate=1e6, bound=line_bound)
-    modem_p, _ = p_scans(args, args.small_log, args.scan_passes, rate=115200 / 10,
-                         bound=line_bound)
+    free_p, stretch_p, mbps_p, modem_p = p_scans_side_by_side(args, [
+        (args.small_log, None, None),
+        (args.stretch_log, None, None),
+        (args.small_log, 1e6, line_bound),
+        (args.small_log, 115200 / 10, line_bound),
+    ], args.scan_passes)
 
     rows = [
         ("grep -c NAME | cat", grep_times, "%d lines match" % grep_count),
