@@ -175,7 +175,13 @@ FieldPair char_field_pair_sse2(int n, int m, std::string_view text, char delimit
                              head_field_at(text, head, nth_start(from_n, m - n + 1), d)};
     if (found.first.data() != nullptr && found.second.data() != nullptr) return found;
   }
-  return {char_field_sse2(n, text, delimiter), char_field_sse2(m, text, delimiter)};
+  // Elsewhere (the 80-character pieces of a stretch without line ends) the second is looked for
+  // only past the first: what follows a field starts with a delimiter, so field m of the text is
+  // field m - n of what follows field n.
+  const std::string_view first = char_field_sse2(n, text, delimiter);
+  if (first.empty() || m <= n) return {first, char_field_sse2(m, text, delimiter)};
+  const auto end = static_cast<std::size_t>(first.data() + first.size() - text.data());
+  return {first, char_field_sse2(m - n, text.substr(end), delimiter)};
 }
 #endif
 

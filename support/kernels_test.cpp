@@ -113,10 +113,12 @@ TEST(CharFieldPair, FindsTheSameTwoFieldsAsTwoLookups) {
     }
   };
   // Long fields, which end past the 16 places from their start or past the first 48, at the
-  // lengths around the ones a line's first places are looked at for.
+  // lengths around the ones a line's first places are looked at for, and at a stretch's pieces.
   for_texts_of_two_delimiters([&](const std::string& text) {
     const std::size_t length = text.size();
-    if ((length >= 47 && length <= 49) || (length >= 63 && length <= 65)) check(text, 2);
+    if ((length >= 47 && length <= 49) || (length >= 63 && length <= 65) || length == 80) {
+      check(text, 2);
+    }
   });
   for_texts_of_many_fields([&](const std::string& text) { check(text, 26); });
 }
