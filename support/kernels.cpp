@@ -197,6 +197,24 @@ std::size_t text_find_plain(std::string_view needle, std::string_view text) {
 // The places where needle's first and last characters both fit are found sixteen at a time,
 // and only those are compared in full. A block that would reach past the end ends at the last
 // place instead; the places it shares with the block before were found not to fit already.
+namespace {
+
+// The first of the places from `from` marked in fits where needle stands in full, as a position
+// in text; npos when none. Out of line: the search loop then keeps its values in registers
+// (a quarter fewer instructions for the Z scan's search of every line).
+[[gnu::noinline]] std::size_t first_fit(std::string_view needle, std::string_view text,
+                                        const char* from, unsigned fits) {
+  for (; fits != 0; fits &= fits - 1) {
+    const char* const place = from + std::countr_zero(fits);
+    if (std::memcmp(place + 1, needle.data() + 1, needle.size() - 2) == 0) {
+      return static_cast<std::size_t>(place - text.data());
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::size_t text_find_sse2(std::string_view needle, std::string_view text) {
   const std::size_t n = needle.size();
   if (n < 2 || text.size() < n + 15) return text_find_plain(needle, text);
@@ -207,11 +225,10 @@ std::size_t text_find_sse2(std::string_view needle, std::string_view text) {
     const char* const from = text.data() + std::min(at, places - 16);
     const __m128i starts = _mm_cmpeq_epi8(load_16(from), first);
     const __m128i ends = _mm_cmpeq_epi8(load_16(from + n - 1), last);
-    for (unsigned fits = bits_of(_mm_and_si128(starts, ends)); fits != 0; fits &= fits - 1) {
-      const char* const place = from + std::countr_zero(fits);
-      if (std::memcmp(place + 1, needle.data() + 1, n - 2) == 0) {
-        return static_cast<std::size_t>(place - text.data());
-      }
+    const unsigned fits = bits_of(_mm_and_si128(starts, ends));
+    if (fits != 0) [[unlikely]] {
+      const std::size_t found = first_fit(needle, text, from, fits);
+      if (found != std::string_view::npos) return found;
     }
   }
   return std::string_view::npos;
