@@ -192,11 +192,6 @@ std::size_t text_find_plain(std::string_view needle, std::string_view text) {
 }
 
 #if defined(__SSE2__)
-// Buys text_scan_vs_grep: a text scan looks for the text in every line of the log.
-//
-// The places where needle's first and last characters both fit are found sixteen at a time,
-// and only those are compared in full. A block that would reach past the end ends at the last
-// place instead; the places it shares with the block before were found not to fit already.
 namespace {
 
 // The first of the places from `from` marked in fits where needle stands in full, as a position
@@ -215,6 +210,11 @@ namespace {
 
 }  // namespace
 
+// Buys text_scan_vs_grep: a text scan looks for the text in every line of the log.
+//
+// The places where needle's first and last characters both fit are found sixteen at a time,
+// and only those are compared in full. A block that would reach past the end ends at the last
+// place instead; the places it shares with the block before were found not to fit already.
 std::size_t text_find_sse2(std::string_view needle, std::string_view text) {
   const std::size_t n = needle.size();
   if (n < 2 || text.size() < n + 15) return text_find_plain(needle, text);
