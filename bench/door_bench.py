@@ -627,9 +627,15 @@ def main():
             note += " (stopped at %d s)" % line_bound
         print("%-30s %s  %s" % (label, fmt(values), note))
     stretch_size = os.path.getsize(args.stretch_log)
-    stretch_x = (min(stretch_p) / stretch_size) / (min(free_p) / small)
-    print("%-30s %s  %.2f x per byte (%d bytes without a line end)" % (
-        "log without line ends", fmt(stretch_p), stretch_x, stretch_size))
+    # Per byte against the lines round by round, the median of the rounds: the two scans of a
+    # round meet the machine alike, where the best run of each may come from a different stretch
+    # of it (one scan of ordinary lines runs at 0.16 or at 0.24 s).
+    stretch_x = median([(stretch / stretch_size) / (free / small)
+                        for stretch, free in zip(stretch_p, free_p)])
+    best_x = (min(stretch_p) / stretch_size) / (min(free_p) / small)
+    print("%-30s %s  %.2f x per byte, the rounds' median (best against best %.2f; %d bytes "
+          "without a line end)" % ("log without line ends", fmt(stretch_p), stretch_x, best_x,
+                                   stretch_size))
     print()
     grep_best = min(grep_times)
     ratios = {
