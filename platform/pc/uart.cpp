@@ -88,7 +88,7 @@ void Uart::not_taken() {
 void Uart::transfer_now() {
   try_send();
   // A FIFO switched off while it holds bytes takes nothing in until they have been read.
-  const std::size_t capacity = fifo_enabled_ ? kFifoSize : 1;
+  const std::size_t capacity = fifo_enabled() ? kFifoSize : 1;
   const std::size_t room = rx_.size() < capacity ? capacity - rx_.size() : 0;
   if (room > 0 && line_.available() > 0) {
     std::array<std::uint8_t, kFifoSize> buf{};
@@ -164,10 +164,9 @@ void Uart::write_other(std::uint8_t offset, std::uint8_t value) {
     case kFifoControl:
       if (kind_ == UartKind::k8250) return;
       unsettle();  // the receive buffer's room changes
-      fifo_enabled_ = (value & kFcrEnable) != 0;
-      iir_fifo_bits_ = fifo_enabled_ ? kIirFifos : 0;
+      iir_fifo_bits_ = (value & kFcrEnable) != 0 ? kIirFifos : 0;
       if ((value & kFcrClearReceive) != 0) rx_.clear();
-      if (fifo_enabled_) {
+      if (fifo_enabled()) {
         static constexpr std::array<std::size_t, 4> kTrigger = {1, 4, 8, 14};
         trigger_ = kTrigger[value >> 6];
       } else {

@@ -166,11 +166,11 @@ class Uart {
   [[nodiscard]] std::uint8_t line_control() const { return lcr_; }
   [[nodiscard]] std::uint8_t modem_control() const { return mcr_; }
   [[nodiscard]] std::uint8_t interrupt_enable() const { return ier_; }
-  [[nodiscard]] bool fifo_enabled() const { return fifo_enabled_; }
+  [[nodiscard]] bool fifo_enabled() const { return iir_fifo_bits_ != 0; }
   [[nodiscard]] std::size_t receive_trigger() const { return trigger_; }
   [[nodiscard]] std::size_t received_waiting() const { return rx_.size(); }
   // The receive buffer has room for another byte from the host.
-  [[nodiscard]] bool has_room() const { return rx_.size() < (fifo_enabled_ ? kFifoSize : 1); }
+  [[nodiscard]] bool has_room() const { return rx_.size() < (fifo_enabled() ? kFifoSize : 1); }
   [[nodiscard]] std::uint16_t divisor() const { return divisor_; }
 
   // Bytes moved between the UART and its host line so far, both ways.
@@ -195,7 +195,7 @@ class Uart {
       id = kIirLineStatus;
     } else if ((ier_ & kIerReceive) != 0 && !rx_.empty()) {
       // Below the trigger level the 16550 reports the character time-out instead.
-      id = fifo_enabled_ && rx_.size() < trigger_ ? kIirTimeout : kIirReceived;
+      id = fifo_enabled() && rx_.size() < trigger_ ? kIirTimeout : kIirReceived;
     } else if ((ier_ & kIerTransmit) != 0 && thre_pending_) {
       id = kIirTransmitEmpty;
     } else if ((ier_ & kIerModemStatus) != 0 && msr_delta_ != 0) {
@@ -260,8 +260,8 @@ class Uart {
   std::uint8_t mcr_ = uart_bits::kMcrDtr | uart_bits::kMcrRts;
   std::uint8_t scratch_ = 0;
   std::uint16_t divisor_ = 6;  // 19200 bps
-  bool fifo_enabled_ = false;
-  std::uint8_t iir_fifo_bits_ = 0;  // the identification's FIFO bits, as fifo_enabled_ has them
+  // The FIFOs are on: the identification's FIFO bits, as it reports them (0 while they are off).
+  std::uint8_t iir_fifo_bits_ = 0;
   std::size_t trigger_ = 1;
 
   struct Received {
