@@ -73,24 +73,21 @@ void for_texts_of_many_fields(Check check) {
   }
 }
 
+// Fields 0 to last of text, by the kernel and by the plain version.
+void expect_fields_as_plain(const std::string& text, int last) {
+  const rig::ExactText exact(text);
+  for (int n = 0; n <= last; ++n) {
+    ASSERT_EQ(char_field(n, exact.view(), ','), char_field_plain(n, text, ','))
+        << n << " of [" << text << "]";
+  }
+}
+
 TEST(CharField, KernelFindsWhatThePlainVersionFindsWithDelimitersAtEachPlace) {
-  for_texts_of_two_delimiters([](const std::string& text) {
-    const rig::ExactText exact(text);
-    for (int n = 0; n <= 4; ++n) {
-      ASSERT_EQ(char_field(n, exact.view(), ','), char_field_plain(n, text, ','))
-          << n << " of [" << text << "]";
-    }
-  });
+  for_texts_of_two_delimiters([](const std::string& text) { expect_fields_as_plain(text, 4); });
 }
 
 TEST(CharField, KernelFindsWhatThePlainVersionFindsInTextsOfManyFields) {
-  for_texts_of_many_fields([](const std::string& text) {
-    const rig::ExactText exact(text);
-    for (int n = 0; n <= 42; ++n) {
-      ASSERT_EQ(char_field(n, exact.view(), ','), char_field_plain(n, text, ','))
-          << n << " of [" << text << "]";
-    }
-  });
+  for_texts_of_many_fields([](const std::string& text) { expect_fields_as_plain(text, 42); });
 }
 
 // The pair is the two fields char_field finds, as views of the same places: also where only the
